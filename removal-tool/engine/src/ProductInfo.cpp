@@ -1,0 +1,1 @@
+#include "RemovalTool/ProductInfo.h"
