@@ -1,0 +1,90 @@
+#pragma once
+// The removal engine as the application sees it: one finder per search, reporting through
+// two callbacks.
+#include "RemovalTool/Registry.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// One row per installed module: module key, product code, version "major.minor.build.revision".
+using FoundProductList = std::vector<std::vector<std::wstring>>;
+using ProgressCallback = std::function<void(const std::wstring&)>;
+// A path whose deletion failed -> its Windows error code; 5 marks one scheduled for
+// deletion at the next restart.
+using FailureMap = std::map<std::wstring, unsigned long>;
+using FinishedCallback = std::function<void(bool, FailureMap&)>;
+
+namespace RemovalTool {
+
+struct IVersioner;
+
+struct IProductFinder {
+  virtual void Search() = 0;
+  virtual void GetFoundProducts(FoundProductList& products) = 0;
+  virtual void GetFoundPaths(std::set<std::wstring>& paths) = 0;
+  virtual void GetFoundRegistryKeys(std::set<std::wstring>& keys) = 0;
+  virtual void Remove() = 0;
+
+protected:
+  ~IProductFinder() = default;
+};
+
+class ProductFinder : public IProductFinder {
+public:
+  ProductFinder(void* source, ProgressCallback progress, FinishedCallback finished);
+
+  void Search() override;
+  void GetFoundProducts(FoundProductList& products) override;
+  void GetFoundPaths(std::set<std::wstring>& paths) override;
+  void GetFoundRegistryKeys(std::set<std::wstring>& keys) override;
+  void Remove() override;
+
+private:
+  void FindInstalledProducts();
+  void SearchFileSystem();
+  void SearchRegistry();
+  void SearchRegistryKey(HKEY root, const std::wstring& keyPath);
+  void SearchRegistryValues(HKEY root, const std::wstring& scanKey, const std::vector<std::wstring>& names,
+                            RegistryView view);
+  void MatchRegistryValue(HKEY root, const std::wstring& entry, const std::wstring& valueName,
+                          const std::vector<std::wstring>& names);
+  // Splits a found value into its scan key and the value name, which may hold backslashes.
+  bool SplitFoundValue(const std::wstring& entry, std::wstring& keyPath, std::wstring& valueName) const;
+  void StopServices();
+  void DeleteKeyEverywhere(const std::wstring& keyPath);
+  void RemoveFolder(const std::wstring& folder, FailureMap& failures);
+
+  void* source_;
+  std::set<int> candidateKinds_;
+  std::set<int> foundKinds_;
+  std::shared_ptr<IVersioner> versioner_;
+  std::set<std::wstring> foundPaths_;
+  std::set<std::wstring> foundRegistryKeys_;
+  std::set<std::wstring> foldersToRemove_;
+  std::set<std::wstring> foundRegistryValues_;
+  std::set<std::wstring> scanKeys_;
+  std::wstring startupAppName_;
+  ProgressCallback progress_;
+  FinishedCallback finished_;
+  // Plain files of the generation's file list that the search found; removed one by one.
+  std::set<std::wstring> filesToRemove_;
+};
+
+// Adds the path and everything below it; links are listed, not followed.
+void ListFolderTree(const std::wstring& path, std::set<std::wstring>& paths);
+// Deletes the folder and everything below it, recording each path whose deletion failed.
+void DeleteFolderTree(const std::wstring& folder, FailureMap& failures);
+
+std::vector<std::wstring> GetRegistryValueNames(HKEY root, const std::wstring& keyPath, RegistryView view);
+std::wstring GetRootKeyName(HKEY root);
+
+// Drive roots, the system's known folders and their ancestors: never removed recursively.
+bool IsProtectedFolder(const std::wstring& path);
+
+} // namespace RemovalTool

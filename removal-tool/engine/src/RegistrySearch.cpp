@@ -1,0 +1,222 @@
+#include "RemovalTool/ProductFinder.h"
+
+#include "RemovalTool/ProductInfo.h"
+#include "RemovalTool/Versioner.h"
+#include "WinCommon/Convert.h"
+
+#include <map>
+#include <tuple>
+
+namespace RemovalTool {
+
+namespace {
+
+REGSAM ViewMask(RegistryView view) {
+  switch (view) {
+  case 1:
+    return KEY_READ | KEY_WOW64_64KEY;
+  case 2:
+    return KEY_READ | KEY_WOW64_32KEY;
+  default:
+    return KEY_READ;
+  }
+}
+
+bool KeyOpens(HKEY root, const std::wstring& keyPath, REGSAM access) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, access, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+struct RootView {
+  HKEY root;
+  RegistryView view;
+};
+
+// HKLM then HKCU in the 64-bit view (only under WOW64), then both in the 32-bit view.
+std::vector<RootView> BothViews() {
+  std::vector<RootView> walk;
+  if (IsWow64()) {
+    walk.push_back({HKEY_LOCAL_MACHINE, 1});
+    walk.push_back({HKEY_CURRENT_USER, 1});
+  }
+  walk.push_back({HKEY_LOCAL_MACHINE, 2});
+  walk.push_back({HKEY_CURRENT_USER, 2});
+  return walk;
+}
+
+} // namespace
+
+std::wstring GetRootKeyName(HKEY root) {
+  if (root == HKEY_LOCAL_MACHINE)
+    return L"HKEY_LOCAL_MACHINE\\";
+  if (root == HKEY_CURRENT_USER)
+    return L"HKEY_CURRENT_USER\\";
+  return L"HKEY_USERS\\";
+}
+
+std::vector<std::wstring> GetRegistryValueNames(HKEY root, const std::wstring& keyPath, RegistryView view) {
+  std::vector<std::wstring> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, ViewMask(view), &key) != ERROR_SUCCESS)
+    return names;
+  std::vector<wchar_t> name(16384);
+  for (DWORD index = 0;; ++index) {
+    DWORD length = static_cast<DWORD>(name.size());
+    // Only the names are wanted: asking for no data means no value is ever cut off for
+    // data larger than a buffer.
+    const LONG result = RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS)
+      break;
+    if (result == ERROR_SUCCESS)
+      names.emplace_back(name.data(), length);
+    else if (result != ERROR_MORE_DATA)
+      break;
+  }
+  RegCloseKey(key);
+  return names;
+}
+
+void ProductFinder::SearchRegistry() {
+  try {
+    progress_(L"Searching in registry...");
+    const std::vector<RootView> walk = BothViews();
+
+    // Value names of each scan key per root and view, read once for both steps below.
+    std::map<std::tuple<std::wstring, HKEY, RegistryView>, std::vector<std::wstring>> names;
+    auto namesOf = [&](HKEY root, const std::wstring& keyPath, RegistryView view) -> const std::vector<std::wstring>& {
+      auto key = std::make_tuple(keyPath, root, view);
+      auto found = names.find(key);
+      if (found == names.end())
+        found = names.emplace(key, GetRegistryValueNames(root, keyPath, view)).first;
+      return found->second;
+    };
+
+    for (const std::wstring& scanKey : scanKeys_) {
+      for (const RootView& rv : walk)
+        SearchRegistryValues(rv.root, scanKey, namesOf(rv.root, scanKey, rv.view), rv.view);
+    }
+    for (const std::wstring& entry : foundRegistryValues_) {
+      std::wstring keyPath, valueName;
+      if (!SplitFoundValue(entry, keyPath, valueName))
+        continue;
+      for (const RootView& rv : walk)
+        MatchRegistryValue(rv.root, entry, valueName, namesOf(rv.root, keyPath, rv.view));
+    }
+
+    if (versioner_) {
+      for (const std::wstring& service : versioner_->ServiceNames()) {
+        const std::wstring keyPath = ServicesKeyPath + L"\\" + service;
+        if (KeyOpens(HKEY_LOCAL_MACHINE, keyPath, KEY_READ))
+          foundRegistryKeys_.insert(L"HKEY_LOCAL_MACHINE\\" + keyPath);
+      }
+      for (const std::wstring& keyPath : versioner_->RegistryKeys()) {
+        SearchRegistryKey(HKEY_CURRENT_USER, keyPath);
+        SearchRegistryKey(HKEY_LOCAL_MACHINE, keyPath);
+        SearchRegistryKey(HKEY_USERS, keyPath);
+      }
+    }
+
+    for (int kind : foundKinds_) {
+      auto module = GetProductInfoByKind(kind, source_);
+      if (!module)
+        continue;
+      for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        SearchRegistryKey(root, module->AppRootKey());
+        SearchRegistryKey(root, module->AppInstallationKey());
+        SearchRegistryKey(root, module->AppUninstallKey());
+      }
+    }
+  } catch (...) {
+    // The registry phase ends with what it found so far.
+  }
+}
+
+void ProductFinder::SearchRegistryKey(HKEY root, const std::wstring& keyPath) {
+  if (keyPath.empty())
+    return;
+  if (KeyOpens(root, keyPath, KEY_READ))
+    foundRegistryKeys_.insert(GetRootKeyName(root) + keyPath);
+  if (IsWow64() && KeyOpens(root, keyPath, KEY_READ | KEY_WOW64_64KEY))
+    foundRegistryKeys_.insert(GetRootKeyName(root) + keyPath);
+  if (auto subKeys = Registry::GetSubKeyNames(root, keyPath)) {
+    for (const std::wstring& name : *subKeys)
+      SearchRegistryKey(root, keyPath + L"\\" + name);
+  }
+}
+
+void ProductFinder::SearchRegistryValues(HKEY root, const std::wstring& scanKey, const std::vector<std::wstring>& names,
+                                         RegistryView view) {
+  if (startupAppName_.empty())
+    return;
+  enum class Rule { None, Name, Binary, String };
+  Rule rule = Rule::None;
+  if (scanKey.find(L"AppCompatFlags\\Compatibility Assistant\\Store") != std::wstring::npos ||
+      scanKey.find(L"CurrentVersion\\Installer\\Folders") != std::wstring::npos)
+    rule = Rule::Name;
+  else if (scanKey.find(L"CurrentVersion\\UFH\\SHC") != std::wstring::npos)
+    rule = Rule::Binary;
+  else if (scanKey.find(L"CurrentVersion\\Explorer\\TypedPaths") != std::wstring::npos)
+    rule = Rule::String;
+  if (rule == Rule::None)
+    return;
+
+  const std::string narrowName = rule == Rule::Binary ? WinCommon::Utf16ToUtf8(startupAppName_).ToString() : std::string();
+  for (const std::wstring& name : names) {
+    bool match = false;
+    switch (rule) {
+    case Rule::Name:
+      match = name.find(startupAppName_) != std::wstring::npos;
+      break;
+    case Rule::Binary: {
+      std::string data;
+      Registry::ReadBinary(root, scanKey, name, data, view);
+      std::string text;
+      text.reserve(data.size());
+      for (char c : data) {
+        if (c != '\0')
+          text += c;
+      }
+      match = text.find(narrowName) != std::string::npos;
+      break;
+    }
+    case Rule::String: {
+      std::wstring data;
+      Registry::ReadStringInView(root, scanKey, name, data, view);
+      match = data.find(startupAppName_) != std::wstring::npos;
+      break;
+    }
+    case Rule::None:
+      break;
+    }
+    if (match)
+      foundRegistryValues_.insert(scanKey + L"\\" + name);
+  }
+}
+
+void ProductFinder::MatchRegistryValue(HKEY root, const std::wstring& entry, const std::wstring& valueName,
+                                       const std::vector<std::wstring>& names) {
+  for (const std::wstring& name : names) {
+    if (name == valueName) {
+      foundRegistryKeys_.insert(GetRootKeyName(root) + entry);
+      return;
+    }
+  }
+}
+
+bool ProductFinder::SplitFoundValue(const std::wstring& entry, std::wstring& keyPath, std::wstring& valueName) const {
+  // The entry is a scan key, "\" and the whole value name; a value name may itself be a path.
+  for (const std::wstring& scanKey : scanKeys_) {
+    if (entry.size() > scanKey.size() && entry.compare(0, scanKey.size(), scanKey) == 0 &&
+        entry[scanKey.size()] == L'\\') {
+      keyPath = scanKey;
+      valueName = entry.substr(scanKey.size() + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace RemovalTool

@@ -1,0 +1,202 @@
+#include "RemovalTool/Versioner.h"
+
+#include "RemovalTool/Paths.h"
+#include "RemovalTool/ProductInfo.h"
+#include "Support/FileSystem.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace RemovalTool {
+
+const wchar_t* const SettingsHashes[6] = {
+    L"k3vq0n2xw8hj5tzr1dmy7pc4lgsa6ebf", // A
+    L"p9d2mw4rxk7v0qcz8tnh3ysb6lj1fgae", // B
+    L"w1ej6nq8zr3xkd0cv5tmb2ph7lsy9gfa", // C
+    L"c7z4mr0tqh9xwk2pj5ynd8vs1lbe6gaf", // D
+    L"r5nx8k1vq3zm7cd0wtj2hp9ys4lbg6ef", // E
+    L"h2qw9zr6xk0mv4cj8tnd1py7sb3lgfe5", // F
+};
+
+namespace {
+
+const std::wstring ProductWord = L"Tessary Kaleon";
+const std::wstring GenerationWord = L"Tessary Kaleon 12";
+
+bool Exists(const std::wstring& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
+}
+
+// A folder without entries or a file of size 0; an entry that cannot be examined is not.
+bool IsEmptyEntry(const std::wstring& path) {
+  std::error_code ec;
+  const bool empty = std::filesystem::is_empty(std::filesystem::path(path), ec);
+  return !ec && empty;
+}
+
+std::wstring TempFolder() {
+  return std::filesystem::path(GetUniqueTempPath(L"")).parent_path().wstring();
+}
+
+std::vector<std::wstring> SettingsNames() {
+  return {
+      std::wstring(L"\\Kaleon12_StrongName_") + SettingsHashes[0],
+      std::wstring(L"\\Kaleon12_StrongName_") + SettingsHashes[1],
+      std::wstring(L"\\Kaleon12_StrongName_") + SettingsHashes[2],
+      std::wstring(L"\\Brevnote_Url_") + SettingsHashes[3],
+      L"\\UserManagement",
+      std::wstring(L"\\VelnorZKR12.exe_StrongName_") + SettingsHashes[4],
+      std::wstring(L"\\DraxumZKR12.exe_StrongName_") + SettingsHashes[5],
+  };
+}
+
+} // namespace
+
+std::wstring GetCompanyName(void* source) { return source == nullptr ? L"Halverond" : L""; }
+
+std::wstring GetProductFamilyName(void* source) { return source == nullptr ? L"Tessary" : L""; }
+
+Versioner12::Versioner12(const std::wstring& generationName, void* source)
+    : generationName_(generationName), source_(source) {}
+
+std::map<std::wstring, std::wstring> Versioner12::Services() { return {{generationName_, L"TessaryService.exe"}}; }
+
+std::set<std::wstring> Versioner12::ServiceNames() { return {generationName_}; }
+
+std::set<std::wstring> Versioner12::RegistryKeys() {
+  return {
+      L"Software\\" + generationName_,
+      L".DEFAULT\\Software\\" + generationName_,
+      L"Software\\Halverond\\" + generationName_,
+      L"Software\\Halverond\\Tessary Photo 12",
+      L"Software\\THalverond\\essary Kaleon 12\\Installation",
+      L"Software\\Halverond\\Halverond Message",
+  };
+}
+
+std::set<std::wstring> Versioner12::Files(const std::set<int>& kinds) {
+  const bool blank = source_ != nullptr;
+  const std::wstring maker = GetCompanyName(source_);
+  const std::wstring family = GetProductFamilyName(source_);
+  const std::wstring product = blank ? L"" : ProductWord;
+  const std::wstring generation = blank ? L"" : GenerationWord;
+  const std::wstring localAppData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
+  const std::wstring commonPrograms = GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS);
+  const std::wstring appData = GetUserAppDataPath();
+
+  std::set<std::wstring> files;
+  auto addExisting = [&files](const std::wstring& path) {
+    if (Exists(path))
+      files.insert(path);
+  };
+
+  files.insert(Path::GetOldInstallerFolder(generationName_));
+  files.insert(Path::GetCompanyProgramDataFolder(blank) + L"\\" + generation);
+  files.insert(Path::GetUserSettingsPath(blank));
+  const std::vector<std::wstring> settings = SettingsNames();
+  for (const std::wstring& name : settings)
+    files.insert(localAppData + L"\\" + family + name);
+  for (const std::wstring& name : settings)
+    files.insert(localAppData + L"\\Halverond_Software" + name);
+
+  for (int kind : kinds) {
+    auto module = GetProductInfoByKind(kind, source_);
+    if (!module)
+      continue;
+    addExisting(module->InstallPath());
+    const std::wstring oldName = module->OldAppName();
+    if (!oldName.empty())
+      addExisting(commonPrograms + L"\\" + family + L"\\" + oldName);
+    const std::wstring appName = module->AppName();
+    if (!appData.empty() && !appName.empty())
+      addExisting(appData + L"\\" + appName);
+  }
+  if (!appData.empty()) {
+    addExisting(appData + L"\\Halverond Software");
+    addExisting(appData + L"\\" + product);
+    addExisting(appData + L"\\" + maker + L"\\" + product);
+  }
+  addExisting(localAppData + L"\\Halverond\\Temp\\Halverond_Message_2.exe");
+  const std::wstring temp = TempFolder();
+  addExisting(temp + L"\\" + generationName_);
+  addExisting(temp + L"\\" + maker + L"\\" + generationName_);
+
+  const std::set<std::wstring> folders = Folders(kinds);
+  files.insert(folders.begin(), folders.end());
+  return files;
+}
+
+std::set<std::wstring> Versioner12::Shortcuts(const std::set<int>& kinds) {
+  const std::wstring family = GetProductFamilyName(source_);
+  const std::wstring programs = GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + family;
+  const std::wstring desktop = GetSpecialFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
+  const std::wstring appData = GetSpecialFolderPath(CSIDL_APPDATA);
+
+  std::set<std::wstring> shortcuts;
+  for (int kind : kinds) {
+    auto module = GetProductInfoByKind(kind, source_);
+    if (!module)
+      continue;
+    const std::wstring oldName = module->OldAppName();
+    if (!oldName.empty()) {
+      const std::wstring folder = programs + L"\\" + oldName;
+      if (Exists(folder)) {
+        shortcuts.insert(folder + L"\\" + oldName + L".lnk");
+        shortcuts.insert(folder + L"\\Uninstall or Modify " + oldName + L".lnk");
+        shortcuts.insert(folder + L"\\Uninstall " + oldName + L".lnk");
+      }
+    }
+    const std::wstring appName = module->AppName();
+    if (!appName.empty()) {
+      shortcuts.insert(desktop + L"\\" + appName + L".lnk");
+      shortcuts.insert(appData + L"\\Microsoft\\Internet Explorer\\Quick Launch\\" + appName + L".lnk");
+    }
+  }
+  return shortcuts;
+}
+
+std::set<std::wstring> Versioner12::Folders(const std::set<int>& kinds) {
+  const bool blank = source_ != nullptr;
+  const std::wstring maker = GetCompanyName(source_);
+  const std::wstring family = GetProductFamilyName(source_);
+  const std::wstring product = blank ? L"" : ProductWord;
+  const std::wstring localAppData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
+  const std::wstring commonPrograms = GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS);
+  const std::wstring appData = GetUserAppDataPath();
+
+  std::set<std::wstring> folders;
+  auto addEmpty = [&folders](const std::wstring& path) {
+    if (IsEmptyEntry(path))
+      folders.insert(path);
+  };
+  addEmpty(Path::GetCompanyProgramDataFolder(blank));
+  addEmpty(localAppData + L"\\" + family);
+  addEmpty(localAppData + L"\\Halverond_Software");
+  addEmpty(localAppData + L"\\Halverond\\Temp");
+  addEmpty(localAppData + L"\\Halverond");
+  addEmpty(commonPrograms + L"\\" + family);
+  if (!appData.empty()) {
+    addEmpty(appData + L"\\Halverond Software");
+    addEmpty(appData + L"\\" + maker);
+    addEmpty(appData + L"\\" + product);
+  }
+  for (int kind : kinds) {
+    auto module = GetProductInfoByKind(kind, source_);
+    if (!module)
+      continue;
+    const std::wstring oldName = module->OldAppName();
+    if (!oldName.empty())
+      addEmpty(commonPrograms + L"\\" + family + L"\\" + oldName);
+    const std::wstring appName = module->AppName();
+    if (!appData.empty() && !appName.empty())
+      addEmpty(Support::FileSystem::Combine(appData, appName));
+  }
+  return folders;
+}
+
+} // namespace RemovalTool
