@@ -6,6 +6,8 @@
 
 namespace Log {
 
+class LoggingCore;
+
 // The process logger: configures the process-wide log file once, in its constructor.
 // Statements reach it through LoggerHolder and the macros of Log/Statement.h.
 class Logger {
@@ -23,6 +25,9 @@ public:
   void Push(Level::Enum level, const std::wstring& message);
 
 private:
+  // The process-wide logging core: sinks, filter and global attributes. Shared, so that
+  // the log file ends (and is collected) when both the logger and the core are gone.
+  std::shared_ptr<LoggingCore> core_;
   Level::Enum minimumLevel_;
 };
 
