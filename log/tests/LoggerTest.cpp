@@ -1,7 +1,7 @@
 // The process logger end to end. There is one logger per process and it sets up
 // process-wide state, so each case runs log-scenario.exe, which makes the logger as the
 // case asks and logs, and then reads back the files it wrote and the report it left.
-#include "LogLines.h"
+#include "TestSupport/LogLines.h"
 
 #include "TestSupport/Files.h"
 #include "TestSupport/TestSupport.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using LogTest::LogLine;
+using TestSupport::LogLine;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }  // ASCII only
 
@@ -90,9 +90,9 @@ std::vector<LogLine> ReadOnlyLogFile(const std::wstring& logs, std::wstring* nam
   if (name)
     *name = files[0];
   std::vector<LogLine> parsed;
-  for (const std::string& line : LogTest::SplitCrlfLines(TestSupport::ReadFileBytes(logs + L"\\" + files[0]))) {
+  for (const std::string& line : TestSupport::SplitCrlfLines(TestSupport::ReadFileBytes(logs + L"\\" + files[0]))) {
     LogLine fields;
-    EXPECT_TRUE(LogTest::ParseLogLine(line, fields)) << line;
+    EXPECT_TRUE(TestSupport::ParseLogLine(line, fields)) << line;
     parsed.push_back(fields);
   }
   return parsed;
@@ -116,7 +116,7 @@ TEST(AppLogger, WritesOneFileNamedAfterTheProgramInTheLineLayout) {
   ASSERT_EQ(26 + suffix.size(), fileName.size()) << fileName;
   EXPECT_EQ(suffix, fileName.substr(26));
   std::string opened = fileName.substr(0, 26);
-  ASSERT_TRUE(LogTest::HasShape(opened, "dddd.dd.dd_dd.dd.dd.dddddd")) << fileName;
+  ASSERT_TRUE(TestSupport::HasShape(opened, "dddd.dd.dd_dd.dd.dd.dddddd")) << fileName;
   opened[4] = opened[7] = '-';
   opened[10] = ' ';
   opened[13] = opened[16] = ':';

@@ -1,11 +1,11 @@
 #pragma once
-// Reading back log files in the tests.
+// Reading back log files in the tests: lines and the fields a log line begins with.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace LogTest {
+namespace TestSupport {
 
 // The lines of a log file's content without their CR LF ends. A lone CR or LF, or a last
 // line without its end, fails the current test.
@@ -88,4 +88,4 @@ inline bool ParseLogLine(const std::string& line, LogLine& parsed) {
   return true;
 }
 
-} // namespace LogTest
+} // namespace TestSupport
