@@ -1,6 +1,8 @@
 // The log file's naming, line ends, rotation and collection, on real files.
 #include "LogFile.h"
 
+#include "Log/Logger.h"
+
 #include "TestSupport/Files.h"
 #include "TestSupport/TestSupport.h"
 
@@ -212,6 +214,12 @@ TEST(FileCollector, ScanTakesInEarlierFilesOfTheSameNameOnly) {
   EXPECT_TRUE(TestSupport::Exists(otherProgram));
   EXPECT_TRUE(TestSupport::Exists(notes));
   EXPECT_EQ(3u, TestSupport::ListFiles(temp.Path()).size());
+}
+
+TEST(Logger, AFolderThatCannotBeMadeLeavesTheConstructorAsAnException) {
+  TestSupport::TempFolder temp(L"logger-no-folder");
+  TestSupport::WriteFile(temp / L"file", "x");
+  EXPECT_THROW(Log::Logger(temp / L"file\\logs", Log::Level::Trace, 1000, 5), std::exception);
 }
 
 } // namespace
