@@ -1,0 +1,238 @@
+#include "RemovalTool/Registry.h"
+
+#include <exception>
+#include <vector>
+
+namespace RemovalTool {
+
+namespace {
+
+constexpr DWORD NameBufferLength = 260;
+
+REGSAM ReadMask(RegistryView view) {
+  switch (view) {
+  case 1:
+    return KEY_READ | KEY_WOW64_64KEY;
+  case 2:
+    return KEY_READ | KEY_WOW64_32KEY;
+  default:
+    return KEY_READ;
+  }
+}
+
+class KeyHandle {
+public:
+  KeyHandle() = default;
+  ~KeyHandle() { Close(); }
+  KeyHandle(const KeyHandle&) = delete;
+  KeyHandle& operator=(const KeyHandle&) = delete;
+
+  bool Open(HKEY root, const std::wstring& path, REGSAM mask) {
+    return RegOpenKeyExW(root, path.c_str(), 0, mask, &key_) == ERROR_SUCCESS;
+  }
+  void Close() {
+    if (key_ != nullptr)
+      RegCloseKey(key_);
+    key_ = nullptr;
+  }
+  HKEY Get() const { return key_; }
+
+private:
+  HKEY key_ = nullptr;
+};
+
+enum class StringRead { Failed, NoData, Read };
+
+StringRead ReadStringValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::wstring& text,
+                           REGSAM mask) {
+  KeyHandle key;
+  if (!key.Open(root, keyPath, mask))
+    return StringRead::Failed;
+  DWORD size = 0;
+  if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    return StringRead::Failed;
+  if (size == 0)
+    return StringRead::NoData;
+  // One spare unit so that data without a terminator still ends in a zero.
+  std::vector<wchar_t> buffer(size / 2 + 1, L'\0');
+  DWORD read = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+  if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
+                       &read) != ERROR_SUCCESS ||
+      read == 0)
+    return StringRead::Failed;
+  const size_t units = read / sizeof(wchar_t);
+  size_t length = 0;
+  while (length < units && length < buffer.size() && buffer[length] != L'\0')
+    ++length;
+  text.assign(buffer.data(), length);
+  return StringRead::Read;
+}
+
+// Deletes one key in a view (flag 0: the process's default view).
+LSTATUS DeleteOneKey(HKEY root, const std::wstring& path, REGSAM viewFlag) {
+  if (viewFlag == 0)
+    return RegDeleteKeyW(root, path.c_str());
+  return RegDeleteKeyExW(root, path.c_str(), viewFlag, 0);
+}
+
+bool Deletable(const std::wstring& path) { return !path.empty() && path.back() != L'\\'; }
+
+// Deletes the subkeys of an open key, one after another. A subkey that survives its own
+// deletion (one the process may not delete) stays at its index; the walk then goes on with
+// the next index so that it cannot spin on that key. Returns true when the walk reached the
+// end with no subkey left behind; false when it ended early or left a subkey in place.
+template <typename DeleteChild>
+bool DeleteSubKeys(HKEY key, const std::wstring& path, DeleteChild deleteChild) {
+  DWORD index = 0;
+  bool leftOne = false;
+  for (;;) {
+    wchar_t name[NameBufferLength] = {};
+    DWORD length = NameBufferLength;
+    const LSTATUS status = RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS)
+      return !leftOne;
+    if (status != ERROR_SUCCESS)
+      return false;
+    try {
+      const std::wstring child(name, length);
+      deleteChild(path + L"\\" + child);
+      wchar_t again[NameBufferLength] = {};
+      DWORD againLength = NameBufferLength;
+      if (RegEnumKeyExW(key, index, again, &againLength, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+          child.compare(0, std::wstring::npos, again, againLength) == 0) {
+        leftOne = true;
+        ++index;
+      }
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+}
+
+void DeleteTreeInView(HKEY root, const std::wstring& path, REGSAM viewFlag);
+
+// rerun: whether a refused last deletion may run the whole walk once more.
+void DeleteTreeDefaultView(HKEY root, const std::wstring& path, bool rerun) {
+  if (!Deletable(path))
+    return;
+  if (DeleteOneKey(root, path, 0) == ERROR_SUCCESS)
+    return;
+  KeyHandle key;
+  if (!key.Open(root, path, KEY_READ))
+    return;
+  {
+    wchar_t name[NameBufferLength] = {};
+    DWORD length = NameBufferLength;
+    if (RegEnumKeyExW(key.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return;
+  }
+  if (!DeleteSubKeys(key.Get(), path, [root](const std::wstring& child) { DeleteTreeDefaultView(root, child, true); }))
+    return;
+  key.Close();
+  if (DeleteOneKey(root, path, 0) == ERROR_ACCESS_DENIED && rerun)
+    DeleteTreeDefaultView(root, path, false);
+}
+
+void DeleteTreeInView(HKEY root, const std::wstring& path, REGSAM viewFlag) {
+  if (!Deletable(path))
+    return;
+  if (DeleteOneKey(root, path, viewFlag) == ERROR_SUCCESS)
+    return;
+  KeyHandle key;
+  if (!key.Open(root, path, KEY_ALL_ACCESS | viewFlag))
+    return;
+  {
+    wchar_t name[NameBufferLength] = {};
+    DWORD length = NameBufferLength;
+    if (RegEnumKeyExW(key.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return;
+  }
+  if (!DeleteSubKeys(key.Get(), path,
+                     [root, viewFlag](const std::wstring& child) { DeleteTreeInView(root, child, viewFlag); }))
+    return;
+  key.Close();
+  if (DeleteOneKey(root, path, viewFlag) == ERROR_ACCESS_DENIED)
+    DeleteTreeDefaultView(root, path, true);
+}
+
+} // namespace
+
+bool IsWow64() {
+  static bool computed = false;
+  static bool value = false;
+  if (!computed) {
+    BOOL wow64 = FALSE;
+    value = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+    computed = true;
+  }
+  return value;
+}
+
+namespace Registry {
+
+void ReadStringInView(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::wstring& text,
+                      RegistryView view) {
+  ReadStringValue(root, keyPath, valueName, text, ReadMask(view));
+}
+
+bool ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::wstring& text) {
+  return ReadStringValue(root, keyPath, valueName, text, KEY_READ) != StringRead::Failed;
+}
+
+bool ReadBinary(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::string& bytes,
+                RegistryView view) {
+  KeyHandle key;
+  if (!key.Open(root, keyPath, ReadMask(view)))
+    return false;
+  DWORD size = 0;
+  if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
+    return false;
+  std::vector<BYTE> buffer(size);
+  DWORD read = size;
+  if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, buffer.data(), &read) != ERROR_SUCCESS)
+    return false;
+  bytes.assign(reinterpret_cast<const char*>(buffer.data()), read);
+  return true;
+}
+
+namespace {
+
+std::shared_ptr<std::set<std::wstring>> SubKeyNames(HKEY root, const std::wstring& keyPath, REGSAM mask) {
+  KeyHandle key;
+  if (!key.Open(root, keyPath, mask))
+    return nullptr;
+  std::shared_ptr<std::set<std::wstring>> names;
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[NameBufferLength] = {};
+    const LSTATUS status = RegEnumKeyW(key.Get(), index, name, NameBufferLength);
+    if (status == ERROR_SUCCESS) {
+      if (!names)
+        names = std::make_shared<std::set<std::wstring>>();
+      names->insert(name);
+    } else if (status != ERROR_MORE_DATA) {
+      // ERROR_NO_MORE_ITEMS, or an error that every further index would repeat (a key
+      // deleted meanwhile): only a name too long for the buffer is skipped.
+      break;
+    }
+  }
+  return names;
+}
+
+} // namespace
+
+std::shared_ptr<std::set<std::wstring>> GetSubKeyNames(HKEY root, const std::wstring& keyPath) {
+  return SubKeyNames(root, keyPath, KEY_READ);
+}
+
+std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesInView(const std::wstring& keyPath, RegistryView view) {
+  return SubKeyNames(HKEY_LOCAL_MACHINE, keyPath, ReadMask(view));
+}
+
+void DeleteKeyTree(HKEY root, const std::wstring& keyPath, bool view64) {
+  DeleteTreeInView(root, keyPath, view64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+}
+
+void DeleteKeyTreeDefaultView(HKEY root, const std::wstring& keyPath) { DeleteTreeDefaultView(root, keyPath, true); }
+
+} // namespace Registry
+} // namespace RemovalTool
