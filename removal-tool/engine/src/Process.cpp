@@ -1,0 +1,136 @@
+#include "RemovalTool/Process.h"
+
+#include "detail/Descendants.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+namespace RemovalTool {
+namespace Process {
+
+namespace {
+
+class Snapshot {
+public:
+  Snapshot() : handle_(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)) {}
+  ~Snapshot() {
+    if (Valid())
+      CloseHandle(handle_);
+  }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool First(PROCESSENTRY32W& entry) {
+    entry = PROCESSENTRY32W{};
+    entry.dwSize = sizeof entry;
+    return Process32FirstW(handle_, &entry) != FALSE;
+  }
+  bool Next(PROCESSENTRY32W& entry) { return Process32NextW(handle_, &entry) != FALSE; }
+
+private:
+  HANDLE handle_;
+};
+
+void End(DWORD processId) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
+  TerminateProcess(process, 0);
+  Sleep(500);
+  if (process != nullptr)
+    CloseHandle(process);
+}
+
+std::set<DWORD> ChildrenOf(DWORD processId) {
+  std::set<DWORD> children;
+  Snapshot snapshot;
+  PROCESSENTRY32W entry;
+  if (!snapshot.Valid() || !snapshot.First(entry))
+    return children;
+  do {
+    if (entry.th32ParentProcessID == processId)
+      children.insert(entry.th32ProcessID);
+  } while (snapshot.Next(entry));
+  return children;
+}
+
+} // namespace
+
+namespace Detail {
+
+namespace {
+
+void Collect(DWORD processId, const std::function<std::set<DWORD>(DWORD)>& childrenOf, DWORD root,
+             std::set<DWORD>& found) {
+  std::set<DWORD> fresh;
+  for (DWORD child : childrenOf(processId)) {
+    if (child != root && found.insert(child).second)
+      fresh.insert(child);
+  }
+  for (DWORD child : fresh)
+    Collect(child, childrenOf, root, found);
+}
+
+} // namespace
+
+std::set<DWORD> CollectDescendants(DWORD processId, const std::function<std::set<DWORD>(DWORD)>& childrenOf) {
+  std::set<DWORD> found;
+  Collect(processId, childrenOf, processId, found);
+  return found;
+}
+
+} // namespace Detail
+
+std::wstring GetModulePath(DWORD processId) {
+  std::wstring path;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+  if (process == nullptr)
+    return path;
+  wchar_t buffer[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameExW(process, nullptr, buffer, MAX_PATH);
+  if (length != 0)
+    path.assign(buffer, length);
+  CloseHandle(process);
+  return path;
+}
+
+bool Terminate(DWORD processId) {
+  Snapshot snapshot;
+  if (!snapshot.Valid())
+    return false;
+  PROCESSENTRY32W entry;
+  if (!snapshot.First(entry))
+    return false;
+  do {
+    if (entry.th32ProcessID == processId) {
+      End(processId);
+      return true;
+    }
+  } while (snapshot.Next(entry));
+  return false;
+}
+
+bool TerminateByName(const std::wstring& exeName, const std::wstring& folder) {
+  if (exeName.empty())
+    return true;
+  Snapshot snapshot;
+  PROCESSENTRY32W entry;
+  if (!snapshot.Valid() || !snapshot.First(entry))
+    return false;
+  const std::wstring fragment = folder.empty() ? std::wstring() : L"\\" + folder + L"\\";
+  do {
+    if (exeName != entry.szExeFile)
+      continue;
+    if (!folder.empty()) {
+      const std::wstring path = GetModulePath(entry.th32ProcessID);
+      if (!path.empty() && path.find(fragment) == std::wstring::npos)
+        continue;
+    }
+    End(entry.th32ProcessID);
+  } while (snapshot.Next(entry));
+  return true;
+}
+
+std::set<DWORD> GetDescendants(DWORD processId) { return Detail::CollectDescendants(processId, ChildrenOf); }
+
+} // namespace Process
+} // namespace RemovalTool

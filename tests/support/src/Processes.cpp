@@ -1,0 +1,119 @@
+#include "TestSupport/Processes.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <psapi.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace TestSupport {
+
+bool CopyFixture(const std::wstring& fixtureName, const std::wstring& destination) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(destination).parent_path(), ec);
+  if (!CopyFileW(FixturePath(fixtureName).c_str(), destination.c_str(), FALSE)) {
+    ADD_FAILURE() << "cannot copy fixture, error " << GetLastError();
+    return false;
+  }
+  return true;
+}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : process_(std::exchange(other.process_, nullptr)), id_(std::exchange(other.id_, 0)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    Kill();
+    process_ = std::exchange(other.process_, nullptr);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+bool ChildProcess::IsRunning() const { return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+bool ChildProcess::WaitForExit(DWORD milliseconds) const {
+  return process_ != nullptr && WaitForSingleObject(process_, milliseconds) == WAIT_OBJECT_0;
+}
+
+DWORD ChildProcess::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (process_ != nullptr)
+    GetExitCodeProcess(process_, &code);
+  return code;
+}
+
+void ChildProcess::Kill() {
+  if (process_ == nullptr)
+    return;
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, 5000);
+  }
+  CloseHandle(process_);
+  process_ = nullptr;
+  id_ = 0;
+}
+
+ChildProcess StartProcess(const std::wstring& program, const std::wstring& arguments) {
+  ChildProcess child;
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty())
+    commandLine += L" " + arguments;
+  std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+  buffer.push_back(L'\0');
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &si, &pi)) {
+    ADD_FAILURE() << "cannot start process, error " << GetLastError();
+    return child;
+  }
+  CloseHandle(pi.hThread);
+  child.process_ = pi.hProcess;
+  child.id_ = pi.dwProcessId;
+  // A 32-bit process cannot read the modules of a 64-bit one: no point in waiting for those.
+  BOOL selfWow64 = FALSE;
+  BOOL childWow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &selfWow64);
+  IsWow64Process(pi.hProcess, &childWow64);
+  if (selfWow64 != childWow64)
+    return child;
+  WaitUntil(
+      [&] {
+        wchar_t path[MAX_PATH] = {};
+        return GetModuleFileNameExW(pi.hProcess, nullptr, path, MAX_PATH) != 0 ||
+               WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT;
+      },
+      5000);
+  return child;
+}
+
+bool IsProcessRunning(DWORD processId) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr)
+    return false;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+void KillProcess(DWORD processId) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr)
+    return;
+  if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+  }
+  CloseHandle(process);
+}
+
+} // namespace TestSupport
