@@ -80,7 +80,8 @@ bool Deletable(const std::wstring& path) { return !path.empty() && path.back() !
 // Deletes the subkeys of an open key, one after another. A subkey that survives its own
 // deletion (one the process may not delete) stays at its index; the walk then goes on with
 // the next index so that it cannot spin on that key. Returns true when the walk reached the
-// end with no subkey left behind; false when it ended early or left a subkey in place.
+// end with no subkey left behind; false when it ended early or left a subkey in place (the
+// key itself then cannot go either and is not tried).
 template <typename DeleteChild>
 bool DeleteSubKeys(HKEY key, const std::wstring& path, DeleteChild deleteChild) {
   DWORD index = 0;
@@ -109,9 +110,8 @@ bool DeleteSubKeys(HKEY key, const std::wstring& path, DeleteChild deleteChild) 
   }
 }
 
-void DeleteTreeInView(HKEY root, const std::wstring& path, REGSAM viewFlag);
-
-// rerun: whether a refused last deletion may run the whole walk once more.
+// rerun: whether a refused last deletion may run the whole walk once more. That second run
+// does not run again, so a key that keeps refusing cannot make the calls nest without end.
 void DeleteTreeDefaultView(HKEY root, const std::wstring& path, bool rerun) {
   if (!Deletable(path))
     return;
