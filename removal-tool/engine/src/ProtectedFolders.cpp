@@ -75,6 +75,12 @@ std::vector<std::wstring> KnownFolders() {
 
 bool IsProtectedFolder(const std::wstring& path) {
   static const std::vector<std::wstring> known = KnownFolders();
+  // Only a full path names a folder to remove; a relative one depends on the current folder.
+  const bool drivePath = path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' &&
+                         (path[2] == L'\\' || path[2] == L'/');
+  const bool sharePath = path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/');
+  if (!drivePath && !sharePath)
+    return true;
   const std::wstring candidate = Normalize(path);
   // Not absolute, a drive root ("C:") or a share root ("\\SERVER\SHARE").
   if (candidate.size() < 3 || candidate.find(L'\\') == std::wstring::npos)
