@@ -158,6 +158,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallOutcomeTest,
                                          OutcomeCase{"FailureOfAnotherPackage", 1603, true, 0, false}),
                          [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
+TEST(MsiUninstall, PackageWithNeitherSourceNorCachedCopyEndsWithSourceUnavailable) {
+  const FixturePackage& package = Packages::BranticX64;
+  TestSupport::TempFolder folder(L"source");
+  const std::wstring copy = folder / package.file;
+  ASSERT_TRUE(CopyFileW(TestSupport::FixturePath(package.file).c_str(), copy.c_str(), FALSE));
+  ScopedPackage installed(package, {}, copy);
+  ASSERT_TRUE(installed.Installed());
+  ASSERT_TRUE(DeleteFileW(copy.c_str()));
+  ASSERT_TRUE(TestSupport::DeleteCachedPackage(package));
+
+  EXPECT_EQ(UninstallRelatedProduct(package.upgradeCode), 1612u);
+  EXPECT_TRUE(TestSupport::IsProductInstalled(package.productCode));
+}
+
 TEST(MsiUninstall, OnlyTheFirstOfTwoRelatedProductsGoes) {
   ScopedPackage first(Packages::BranticX64);
   ScopedPackage second(Packages::BranticX64Twin);

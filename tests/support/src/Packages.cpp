@@ -199,11 +199,24 @@ void RemoveRegistration(const FixturePackage& package) {
   DeleteTree(UninstallKey + package.productCode, PackageView(package));
 }
 
-ScopedPackage::ScopedPackage(const FixturePackage& package, MsiProperties properties)
+bool DeleteCachedPackage(const FixturePackage& package) {
+  const std::wstring key = MachineUserData + L"\\Products\\" + Pack(package.productCode) + L"\\InstallProperties";
+  wchar_t path[MAX_PATH + 1] = {};
+  DWORD size = MAX_PATH * sizeof(wchar_t);
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &handle) != ERROR_SUCCESS)
+    return false;
+  const LONG read =
+      RegQueryValueExW(handle, L"LocalPackage", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+  RegCloseKey(handle);
+  return read == ERROR_SUCCESS && path[0] != L'\0' && DeleteFileW(path);
+}
+
+ScopedPackage::ScopedPackage(const FixturePackage& package, MsiProperties properties, const std::wstring& source)
     : package_(package), properties_(std::move(properties)) {
   ScopedVariable fail(FailVariable, nullptr);
   ScopedVariable reboot(RebootVariable, nullptr);
-  installExitCode_ = InstallPackage(package_, properties_);
+  installExitCode_ = InstallPackage(source.empty() ? std::wstring(package_.file) : source, properties_);
   if (installExitCode_ != 0)
     ADD_FAILURE() << "installing " << std::string(package_.file, package_.file + wcslen(package_.file))
                   << " ended with " << installExitCode_;

@@ -30,8 +30,13 @@ bool IsProductInstalled(const std::wstring& productCode);
 // left empty goes too) and its uninstall entry. For a package whose uninstall cannot run.
 void RemoveRegistration(const FixturePackage& package);
 
-// Installs a package for the length of a test; the install must end with 0, or the test
-// fails. At the end it puts the machine back, whatever the test did meanwhile:
+// Deletes the installer's cached copy of an installed package (its "LocalPackage"). For a
+// package installed from a copy that is gone too, the uninstall then ends with 1612; with
+// the source still there, msiexec caches it again and the uninstall succeeds.
+bool DeleteCachedPackage(const FixturePackage& package);
+
+// Installs a package for the length of a test, from C:\fixtures or from the given copy of
+// its .msi; the install must end with 0, or the test fails. At the end it puts the machine back, whatever the test did meanwhile:
 // - still registered: uninstalled with the install's properties (when that fails, the
 //   registration is deleted by hand);
 // - files or uninstall entry left without a registration (the code under test deleted the
@@ -40,7 +45,8 @@ void RemoveRegistration(const FixturePackage& package);
 // Uninstall outcomes requested with ScopedUninstallOutcome do not apply to this clean-up.
 class ScopedPackage {
 public:
-  explicit ScopedPackage(const FixturePackage& package, MsiProperties properties = {});
+  explicit ScopedPackage(const FixturePackage& package, MsiProperties properties = {},
+                         const std::wstring& source = std::wstring());
   ~ScopedPackage();
   ScopedPackage(const ScopedPackage&) = delete;
   ScopedPackage& operator=(const ScopedPackage&) = delete;
