@@ -195,16 +195,11 @@ bool ReadBinary(HKEY root, const std::wstring& keyPath, const std::wstring& valu
   return true;
 }
 
-namespace {
-
-std::shared_ptr<std::set<std::wstring>> SubKeyNames(HKEY root, const std::wstring& keyPath, REGSAM mask) {
-  KeyHandle key;
-  if (!key.Open(root, keyPath, mask))
-    return nullptr;
+std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesOf(HKEY key) {
   std::shared_ptr<std::set<std::wstring>> names;
   for (DWORD index = 0;; ++index) {
     wchar_t name[NameBufferLength] = {};
-    const LSTATUS status = RegEnumKeyW(key.Get(), index, name, NameBufferLength);
+    const LSTATUS status = RegEnumKeyW(key, index, name, NameBufferLength);
     if (status == ERROR_SUCCESS) {
       if (!names)
         names = std::make_shared<std::set<std::wstring>>();
@@ -216,6 +211,15 @@ std::shared_ptr<std::set<std::wstring>> SubKeyNames(HKEY root, const std::wstrin
     }
   }
   return names;
+}
+
+namespace {
+
+std::shared_ptr<std::set<std::wstring>> SubKeyNames(HKEY root, const std::wstring& keyPath, REGSAM mask) {
+  KeyHandle key;
+  if (!key.Open(root, keyPath, mask))
+    return nullptr;
+  return GetSubKeyNamesOf(key.Get());
 }
 
 } // namespace

@@ -47,6 +47,56 @@ std::vector<RootView> BothViews() {
   return walk;
 }
 
+// Every value of a key with its data, in one enumeration.
+std::map<std::wstring, std::string> ValuesWithData(HKEY root, const std::wstring& keyPath, RegistryView view) {
+  std::map<std::wstring, std::string> values;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, ViewMask(view), &key) != ERROR_SUCCESS)
+    return values;
+  std::vector<wchar_t> name(16384);
+  std::vector<BYTE> data(65536);
+  for (DWORD index = 0;; ++index) {
+    DWORD nameLength = static_cast<DWORD>(name.size());
+    DWORD dataLength = static_cast<DWORD>(data.size());
+    LONG result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, nullptr, data.data(), &dataLength);
+    if (result == ERROR_MORE_DATA) {
+      // Larger data than the buffer: read that value on its own.
+      nameLength = static_cast<DWORD>(name.size());
+      DWORD needed = 0;
+      result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, &needed);
+      if (result == ERROR_SUCCESS) {
+        data.resize(needed);
+        dataLength = needed;
+        result = RegQueryValueExW(key, std::wstring(name.data(), nameLength).c_str(), nullptr, nullptr, data.data(),
+                                  &dataLength);
+      }
+      if (result != ERROR_SUCCESS)
+        continue;
+    }
+    if (result == ERROR_NO_MORE_ITEMS)
+      break;
+    if (result != ERROR_SUCCESS)
+      continue;
+    values.emplace(std::wstring(name.data(), nameLength),
+                   std::string(reinterpret_cast<const char*>(data.data()), dataLength));
+  }
+  RegCloseKey(key);
+  return values;
+}
+
+// The data as a registry string read gives it: UTF-16 up to the first zero unit.
+std::wstring AsString(const std::string& bytes) {
+  std::wstring text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const wchar_t unit = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    if (unit == L'\0')
+      break;
+    text += unit;
+  }
+  return text;
+}
+
 } // namespace
 
 std::wstring GetRootKeyName(HKEY root) {
@@ -137,11 +187,19 @@ void ProductFinder::SearchRegistry() {
 void ProductFinder::SearchRegistryKey(HKEY root, const std::wstring& keyPath) {
   if (keyPath.empty())
     return;
-  if (KeyOpens(root, keyPath, KEY_READ))
-    foundRegistryKeys_.insert(GetRootKeyName(root) + keyPath);
-  if (IsWow64() && KeyOpens(root, keyPath, KEY_READ | KEY_WOW64_64KEY))
-    foundRegistryKeys_.insert(GetRootKeyName(root) + keyPath);
-  if (auto subKeys = Registry::GetSubKeyNames(root, keyPath)) {
+  const std::wstring text = GetRootKeyName(root) + keyPath;
+  HKEY key = nullptr;
+  std::shared_ptr<std::set<std::wstring>> subKeys;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    foundRegistryKeys_.insert(text);
+    // Subkeys of the default view, read through the same handle.
+    subKeys = Registry::GetSubKeyNamesOf(key);
+    RegCloseKey(key);
+  } else if (IsWow64() && KeyOpens(root, keyPath, KEY_READ | KEY_WOW64_64KEY)) {
+    // A key that exists only in the 64-bit view is shown, its subkeys are not.
+    foundRegistryKeys_.insert(text);
+  }
+  if (subKeys) {
     for (const std::wstring& name : *subKeys)
       SearchRegistryKey(root, keyPath + L"\\" + name);
   }
@@ -164,30 +222,31 @@ void ProductFinder::SearchRegistryValues(HKEY root, const std::wstring& scanKey,
     return;
 
   const std::string narrowName = rule == Rule::Binary ? WinCommon::Utf16ToUtf8(startupAppName_).ToString() : std::string();
+  // The data rules read every value's data: all of it in one enumeration, not one open per value.
+  std::map<std::wstring, std::string> data;
+  if (rule == Rule::Binary || rule == Rule::String)
+    data = ValuesWithData(root, scanKey, view);
   for (const std::wstring& name : names) {
     bool match = false;
+    const auto found = data.find(name);
+    const std::string bytes = found != data.end() ? found->second : std::string();
     switch (rule) {
     case Rule::Name:
       match = name.find(startupAppName_) != std::wstring::npos;
       break;
     case Rule::Binary: {
-      std::string data;
-      Registry::ReadBinary(root, scanKey, name, data, view);
       std::string text;
-      text.reserve(data.size());
-      for (char c : data) {
+      text.reserve(bytes.size());
+      for (char c : bytes) {
         if (c != '\0')
           text += c;
       }
       match = text.find(narrowName) != std::string::npos;
       break;
     }
-    case Rule::String: {
-      std::wstring data;
-      Registry::ReadStringInView(root, scanKey, name, data, view);
-      match = data.find(startupAppName_) != std::wstring::npos;
+    case Rule::String:
+      match = AsString(bytes).find(startupAppName_) != std::wstring::npos;
       break;
-    }
     case Rule::None:
       break;
     }

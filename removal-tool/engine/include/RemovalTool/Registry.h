@@ -24,6 +24,8 @@ bool ReadBinary(HKEY root, const std::wstring& keyPath, const std::wstring& valu
 // Null (not empty) when the key does not open or has no readable subkey.
 std::shared_ptr<std::set<std::wstring>> GetSubKeyNames(HKEY root, const std::wstring& keyPath);
 std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesInView(const std::wstring& keyPath, RegistryView view);
+// The same list for a key that is open already.
+std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesOf(HKEY key);
 // view64: true the 64-bit view, false the 32-bit view.
 void DeleteKeyTree(HKEY root, const std::wstring& keyPath, bool view64);
 void DeleteKeyTreeDefaultView(HKEY root, const std::wstring& keyPath);

@@ -11,10 +11,10 @@ cleanup() { wineserver -k 2>/dev/null || true; }
 trap cleanup EXIT
 cp -r "$build/fixtures/." "$WINEPREFIX/drive_c/fixtures/"
 cd "$WINEPREFIX/drive_c"
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+"$source_dir/scripts/wine-warmup"
 
 wine "$exe" --gtest_also_run_disabled_tests --gtest_filter='RestartDeletion.DISABLED_RemovalSchedulesAccessDeniedEntries'
 wineserver -w
 wineboot </dev/null >/dev/null 2>&1
-wineserver -w
+"$source_dir/scripts/wine-warmup"
 wine "$exe" --gtest_also_run_disabled_tests --gtest_filter='RestartDeletion.DISABLED_AfterRestart'
