@@ -121,14 +121,14 @@ unsigned EXEInstaller::RunProcess(const std::wstring& programPath, std::wstring&
     attempted = true;
     const auto result = start(CREATE_UNICODE_ENVIRONMENT, environment.Block());
     RT_LOG_INFO(L"Create Process Async. Cmd: " << commandLine << L". Result:" << result.first << L". Last Error:"
-                                                << static_cast<unsigned long>(result.second));
+                                               << static_cast<unsigned long>(result.second));
   } catch (...) {
     // Without the user's environment block the uninstaller inherits ours. A process already
     // started is never started a second time.
     if (!attempted) {
       const auto result = start(0, nullptr);
       RT_LOG_INFO(L"Create Process Async. Cmd: " << commandLine << L". Result:" << result.first << L". Last Error:"
-                                                  << static_cast<unsigned long>(result.second));
+                                                 << static_cast<unsigned long>(result.second));
     }
   }
 

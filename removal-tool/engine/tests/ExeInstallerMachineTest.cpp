@@ -56,6 +56,29 @@ private:
   std::wstring old_;
 };
 
+// The current folder of this process, given back when the object ends; a test program
+// started from a Unix folder has none it could go back to, and goes to the Windows folder.
+class ScopedCurrentFolder {
+public:
+  explicit ScopedCurrentFolder(const std::wstring& folder) {
+    std::vector<wchar_t> buffer(32768);
+    old_.assign(buffer.data(), GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data()));
+    changed_ = SetCurrentDirectoryW(folder.c_str()) != FALSE;
+  }
+  ~ScopedCurrentFolder() {
+    if (changed_ && !SetCurrentDirectoryW(old_.c_str())) {
+      wchar_t windows[MAX_PATH] = {};
+      GetWindowsDirectoryW(windows, MAX_PATH);
+      SetCurrentDirectoryW(windows);
+    }
+  }
+  bool Changed() const { return changed_; }
+
+private:
+  std::wstring old_;
+  bool changed_ = false;
+};
+
 // Everything this process has logged so far. The first call gives the process its logger.
 std::string LoggedText() {
   // Made before the logger: the log file is closed at exit before this folder goes.
@@ -77,6 +100,25 @@ std::string LoggedText() {
     text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return text;
+}
+
+// Whether a logged line holds the statement "[RemovalTool][<function>][<line>]: <message>",
+// the message whole or (start) only its beginning.
+bool HasStatement(const std::string& logged, const std::string& function, const std::string& message,
+                  bool start = false) {
+  const std::string head = "[RemovalTool][" + function + "][";
+  for (size_t at = logged.find(head); at != std::string::npos; at = logged.find(head, at + 1)) {
+    size_t pos = at + head.size();
+    const size_t digits = logged.find_first_not_of("0123456789", pos);
+    if (digits == pos || digits == std::string::npos || logged.compare(digits, 3, "]: ") != 0)
+      continue;
+    pos = digits + 3;
+    const size_t end = logged.find("\r\n", pos);
+    if (end != std::string::npos && logged.compare(pos, message.size(), message) == 0 &&
+        (start ? pos + message.size() <= end : pos + message.size() == end))
+      return true;
+  }
+  return false;
 }
 
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
@@ -131,7 +173,7 @@ long OwnProcessAndThreadHandles() {
       if (table->entries[i].processId == self &&
           (table->entries[i].objectType == processType || table->entries[i].objectType == threadType))
         ++count;
-    count -= 2;  // the two opened here
+    count -= 2; // the two opened here
   }
   if (process)
     CloseHandle(process);
@@ -183,13 +225,11 @@ TEST_F(ExeInstallerMachineTest, RunsTheUninstallerWithItsSwitchesInTheUsersEnvir
 
   const std::string logged = LoggedText().substr(logBefore.size());
   const std::string path = WinCommon::Utf16ToUtf8(app.UninstallerPath()).ToString();
-  EXPECT_NE(std::string::npos,
-            logged.find("[RemovalTool][`anonymous-namespace'::EXEInstaller::Uninstall][")) << logged;
-  EXPECT_NE(std::string::npos, logged.find("]: HLVAppHelper::Uninstall start\r\n")) << logged;
-  EXPECT_NE(std::string::npos,
-            logged.find("[RemovalTool][`anonymous-namespace'::EXEInstaller::RunProcess][")) << logged;
-  EXPECT_NE(std::string::npos,
-            logged.find("]: Create Process Async. Cmd: \"" + path + "\" /UNINST /FULLSILENT. Result:1. Last Error:"))
+  EXPECT_TRUE(HasStatement(logged, "`anonymous-namespace'::EXEInstaller::Uninstall", "HLVAppHelper::Uninstall start"))
+      << logged;
+  EXPECT_TRUE(
+      HasStatement(logged, "`anonymous-namespace'::EXEInstaller::RunProcess",
+                   "Create Process Async. Cmd: \"" + path + "\" /UNINST /FULLSILENT. Result:1. Last Error:", true))
       << logged;
 
   auto record = app.Record();
@@ -311,16 +351,14 @@ TEST_F(ExeInstallerMachineTest, StartsTheProgramThePathNamesNotAnotherOfTheSameN
   ASSERT_TRUE(CopyFileW(app.UninstallerPath().c_str(), impostor.c_str(), FALSE));
   ASSERT_TRUE(app.SetUninstallString(L"\"" + std::wstring(MU::FileName) + L"\" /UNINST"));
 
-  wchar_t ownFolder[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, ownFolder);
-  ASSERT_TRUE(SetCurrentDirectoryW(app.Folder().c_str()));
   bool result = false;
   {
+    ScopedCurrentFolder current(app.Folder());
+    ASSERT_TRUE(current.Changed());
     ScopedVariable noCurrentFolder(L"NoDefaultCurrentDirectoryInExePath", L"1");
     ScopedVariable path(L"PATH", elsewhere.Path() + L";" + Variable(L"PATH"));
     result = RemovalTool::MakeExeInstaller(MessageModule())->Uninstall();
   }
-  SetCurrentDirectoryW(ownFolder);
 
   EXPECT_TRUE(result);
   EXPECT_TRUE(TestSupport::ReadMessageUninstallerRecord(elsewhere.Path()).empty()) << "the other program was started";

@@ -41,13 +41,12 @@ long SuspendCount(DWORD processId) {
 // anything else) for one and end or suspend whatever it finds.
 TEST(ExeInstaller, TerminateAndPauseWithoutRunningUninstallerTouchNoProcess) {
   SetEnvironmentVariableW(MU::WaitVariable, L"30000");
-  std::wstring commandLine =
-      L"\"" + TestSupport::FixturePath(MU::FileName) + L"\" " + std::wstring(MU::ChildSwitch);
+  std::wstring commandLine = L"\"" + TestSupport::FixturePath(MU::FileName) + L"\" " + std::wstring(MU::ChildSwitch);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION bystander{};
-  ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                             &bystander));
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &bystander));
   SetEnvironmentVariableW(MU::WaitVariable, nullptr);
 
   const auto installer = RemovalTool::MakeExeInstaller(RemovalTool::GetProductInfo(L"halverond-message", nullptr));
