@@ -11,6 +11,8 @@ struct NameCase {
   const char* expected;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.pretty; }
+
 class FunctionNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FunctionNames, QualifiedNameOfPrettyFunction) {

@@ -17,6 +17,8 @@ struct FunctionCase {
   int expected;
 };
 
+void PrintTo(const FunctionCase& c, std::ostream* out) { *out << c.name; }
+
 class ConvertFunctions : public ::testing::TestWithParam<FunctionCase> {};
 
 TEST_P(ConvertFunctions, ResultCodesAndLengthOutParameter) {

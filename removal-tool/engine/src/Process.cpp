@@ -40,6 +40,18 @@ void End(DWORD processId) {
     CloseHandle(process);
 }
 
+// Creation time of a running process; false when it cannot be read.
+bool CreationTime(DWORD processId, ULONGLONG& time) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr)
+    return false;
+  FILETIME created, exited, kernel, user;
+  const bool read = GetProcessTimes(process, &created, &exited, &kernel, &user) != FALSE;
+  CloseHandle(process);
+  time = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  return read;
+}
+
 std::set<DWORD> ChildrenOf(DWORD processId) {
   std::set<DWORD> children;
   Snapshot snapshot;
@@ -47,9 +59,21 @@ std::set<DWORD> ChildrenOf(DWORD processId) {
   if (!snapshot.Valid() || !snapshot.First(entry))
     return children;
   do {
-    if (entry.th32ParentProcessID == processId)
+    if (entry.th32ParentProcessID == processId && entry.th32ProcessID != processId)
       children.insert(entry.th32ProcessID);
   } while (snapshot.Next(entry));
+  // A parent id is only a number: an orphan whose parent ended names a reused id. A child
+  // started before the process that now has the id is not its child.
+  ULONGLONG parentCreated = 0;
+  if (!children.empty() && CreationTime(processId, parentCreated)) {
+    for (auto it = children.begin(); it != children.end();) {
+      ULONGLONG childCreated = 0;
+      if (CreationTime(*it, childCreated) && childCreated < parentCreated)
+        it = children.erase(it);
+      else
+        ++it;
+    }
+  }
   return children;
 }
 

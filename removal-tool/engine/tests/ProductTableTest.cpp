@@ -33,6 +33,11 @@ struct ModuleCase {
   bool hasUpgradeCodes;
 };
 
+void PrintTo(const ModuleCase& c, std::ostream* out) {
+  for (const wchar_t* p = c.key; *p; ++p)
+    *out << static_cast<char>(*p);
+}
+
 class ShippedModules : public ::testing::TestWithParam<ModuleCase> {};
 
 TEST_P(ShippedModules, FieldsOfTheTable) {
