@@ -1,5 +1,6 @@
 #include "RemovalTool/ProductFinder.h"
 
+#include "RemovalTool/Log.h"
 #include "RemovalTool/ProductInfo.h"
 #include "RemovalTool/Versioner.h"
 
@@ -79,6 +80,12 @@ void ProductFinder::SearchFileSystem() {
     const auto status = std::filesystem::status(std::filesystem::path(entry), ec);
     if (ec || !std::filesystem::exists(status))
       continue;
+    // An install folder that names a system folder (a drive root, Program Files): the removal
+    // keeps it, so what is in it is no trace of the product either.
+    if (std::filesystem::is_directory(status) && IsProtectedFolder(entry)) {
+      RT_LOG_WARNING(L"not listing a system folder or one of its parents: " << entry);
+      continue;
+    }
     if (std::filesystem::is_directory(status))
       foldersToRemove_.insert(entry);
     else
@@ -119,11 +126,18 @@ void ForEachEntry(const std::wstring& folder, Visit visit) {
 
 void Record(FailureMap& failures, const std::wstring& path, DWORD code) { failures.emplace(path, code); }
 
+// A folder given with its trailing separator (an install folder as the installer writes it,
+// a drive root) gets no second one: the paths are shown to the user.
+std::wstring ChildPath(const std::wstring& folder, const wchar_t* name) {
+  const bool separated = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+  return separated ? folder + name : folder + L"\\" + name;
+}
+
 } // namespace
 
 void ListFolderTree(const std::wstring& path, std::set<std::wstring>& paths) {
   ForEachEntry(path, [&](const WIN32_FIND_DATAW& data) {
-    const std::wstring child = path + L"\\" + data.cFileName;
+    const std::wstring child = ChildPath(path, data.cFileName);
     if (IsFolder(data) && !IsLink(data))
       ListFolderTree(child, paths);
     else
@@ -134,7 +148,7 @@ void ListFolderTree(const std::wstring& path, std::set<std::wstring>& paths) {
 
 void DeleteFolderTree(const std::wstring& folder, FailureMap& failures) {
   ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-    const std::wstring child = folder + L"\\" + data.cFileName;
+    const std::wstring child = ChildPath(folder, data.cFileName);
     if (IsFolder(data) && !IsLink(data)) {
       DeleteFolderTree(child, failures);
     } else if (IsFolder(data)) {

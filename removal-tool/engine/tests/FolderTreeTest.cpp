@@ -106,6 +106,27 @@ TEST(DeleteFolderTree, ReadOnlyFileIsAccessDenied) {
   EXPECT_TRUE(Exists(root + L"\\ro.txt"));
 }
 
+// An install folder as the installer writes it, with its trailing separator: the paths of its
+// entries have a single one.
+TEST(FolderTrees, AFolderGivenWithATrailingSeparatorGivesPlainChildPaths) {
+  TempFolder temp(L"sep");
+  const std::wstring root = temp / L"tree";
+  WriteFile(root + L"\\sub\\a.txt", "a");
+  WriteFile(root + L"\\locked.txt", "locked");
+  std::set<std::wstring> paths;
+  ListFolderTree(root + L"\\", paths);
+  EXPECT_EQ((std::set<std::wstring>{root + L"\\", root + L"\\sub", root + L"\\sub\\a.txt", root + L"\\locked.txt"}),
+            paths);
+
+  Handle locked{CreateFileW((root + L"\\locked.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr)};
+  ASSERT_NE(INVALID_HANDLE_VALUE, locked.h);
+  FailureMap failures;
+  DeleteFolderTree(root + L"\\", failures);
+  EXPECT_EQ((FailureMap{{root + L"\\", ERROR_DIR_NOT_EMPTY}, {root + L"\\locked.txt", ERROR_SHARING_VIOLATION}}), failures);
+  EXPECT_FALSE(Exists(root + L"\\sub"));
+}
+
 std::wstring Folder(int csidl) {
   wchar_t buffer[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer);
