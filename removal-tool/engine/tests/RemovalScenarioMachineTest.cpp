@@ -254,6 +254,9 @@ protected:
     // name, which is then a path (Compatibility Assistant, Installer folders).
     const std::wstring downloads = KnownFolder(CSIDL_PROFILE) + L"\\Downloads\\";
     const std::wstring setup = downloads + generation + L" Setup.exe";
+    // Enumerated before the product's value, with more data than any buffer the search uses.
+    DecoyValue(HKEY_CURRENT_USER, TypedPaths, L"url0", REG_SZ,
+               StringData(std::wstring(1100000, L'x') + L"\\Tessary Kaleon 11"), 0);
     TraceValue(HKEY_CURRENT_USER, TypedPaths, L"url1", REG_SZ, StringData(Common + L"\\Halverond\\" + generation), 0);
     TraceValue(HKEY_CURRENT_USER, Shc, L"0", REG_BINARY, Utf16Bytes(CommonDesktop + L"\\" + generation + L".lnk"), 0);
     TraceValue(HKEY_CURRENT_USER, Store, setup, REG_BINARY, std::string("\x53\x41\x43\x50", 4), 0);
