@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <windows.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,16 +24,25 @@ namespace {
 const std::string Variant = TABLE_VARIANT;
 const char* const FormatError = "Error. File prod_info.json content doesn't correspond to json format.";
 
-// Everything the logger wrote while 'action' ran, at level Trace and above.
+std::wstring logsFolder;
+
+void RemoveLogsFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(logsFolder, ec);
+}
+
+// Everything the logger wrote while 'action' ran, at level Trace and above. The log file
+// stays open until the process ends, so the folder is removed at exit, after the logger.
 template <class Action>
 [[maybe_unused]] std::string LoggedWhile(Action action) {
-  TestSupport::TempFolder folder(L"table-log");
-  const std::wstring logs = folder / L"logs";
-  Log::LoggerHolder::Instance().Set(std::make_shared<Log::Logger>(logs, Log::Level::Trace, 1u << 20, 5));
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  logsFolder = std::wstring(temp) + L"tessary-table-logs-" + std::to_wstring(GetCurrentProcessId());
+  std::atexit(&RemoveLogsFolder);
+  Log::LoggerHolder::Instance().Set(std::make_shared<Log::Logger>(logsFolder, Log::Level::Trace, 1u << 20, 5));
   action();
-  Log::LoggerHolder::Instance().Set(nullptr);
   std::string text;
-  for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+  for (const auto& entry : std::filesystem::directory_iterator(logsFolder)) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
