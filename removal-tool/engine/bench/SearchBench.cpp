@@ -8,12 +8,14 @@
 // walked folders (the install folder and a settings folder). It prints, per scale, the
 // median search time, the median bare-walk time and their ratio.
 #include "RemovalTool/ProductFinder.h"
+#include "RemovalTool/ProductInfo.h"
 #include "RemovalTool/Registry.h"
 #include "RemovalTool/Versioner.h"
 #include "TestSupport/Packages.h"
 
 #include <windows.h>
 
+#include <msi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -86,8 +88,9 @@ void Plant(unsigned scale, unsigned planted, const std::vector<std::wstring>& fo
   }
 }
 
-// The same registry keys and folders with the raw calls: every value of the scan keys with its
-// data, every subkey below the generation's keys, every entry below the walked folders.
+// The same work with the raw calls: the related product of every upgrade code, every value of
+// the scan keys with its data, every subkey below the generation's keys, every entry below
+// the walked folders.
 void WalkKey(HKEY root, const std::wstring& path, REGSAM view, unsigned& count) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
@@ -139,8 +142,15 @@ void WalkFolder(const std::wstring& folder, unsigned& count) {
   FindClose(find);
 }
 
-unsigned BareWalk(const std::vector<std::wstring>& folders, const std::set<std::wstring>& generationKeys) {
+unsigned BareWalk(const std::vector<std::wstring>& folders, const std::set<std::wstring>& generationKeys,
+                  const std::vector<std::wstring>& upgradeCodes) {
   unsigned count = 0;
+  // The installer's related products, once per upgrade code.
+  for (const std::wstring& code : upgradeCodes) {
+    wchar_t product[39] = {};
+    if (MsiEnumRelatedProductsW(code.c_str(), 0, 0, product) == ERROR_SUCCESS)
+      ++count;
+  }
   const std::vector<REGSAM> views = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
   for (REGSAM view : views) {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
@@ -211,6 +221,15 @@ int wmain(int argc, wchar_t** argv) {
   RemovalTool::Versioner12 versioner(L"Tessary Kaleon 12", nullptr);
   std::set<std::wstring> generationKeys = versioner.RegistryKeys();
   generationKeys.insert(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessary Kaleon 12");
+  std::vector<std::wstring> upgradeCodes;
+  for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16, 17}) {
+    if (auto module = RemovalTool::GetProductInfoByKind(kind, nullptr)) {
+      for (const std::wstring& code : {module->UpgradeCodeX64(), module->UpgradeCodeX86()}) {
+        if (!code.empty())
+          upgradeCodes.push_back(code);
+      }
+    }
+  }
 
   std::printf("%8s %12s %12s %8s %10s %10s\n", "scale", "search ms", "bare ms", "ratio", "paths", "keys");
   unsigned planted = 0;
@@ -231,7 +250,7 @@ int wmain(int argc, wchar_t** argv) {
       paths = found.size();
       finder.GetFoundRegistryKeys(found);
       keys = found.size();
-      bare.push_back(TimeMs([&] { BareWalk(folders, generationKeys); }));
+      bare.push_back(TimeMs([&] { BareWalk(folders, generationKeys, upgradeCodes); }));
     }
     const double s = Median(search), b = Median(bare);
     if (firstSearch == 0) {
