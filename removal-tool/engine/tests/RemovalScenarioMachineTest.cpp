@@ -464,6 +464,7 @@ TEST_F(RemovalScenario, RemovalTakesEveryTraceAndLeavesTheRest) {
   const RemovalTests::Found found = RemovalTests::Results(*finder);
   ASSERT_EQ(4u, found.products.size());
   const MachineState before = MachineState::Take();
+  const std::vector<std::wstring> pendingBefore = TestSupport::PendingDeletions();
   recorder.texts.clear();
   // The message application's uninstaller has run once the next module's turn comes (its
   // folder, with the record it writes, goes later with the files).
@@ -481,7 +482,7 @@ TEST_F(RemovalScenario, RemovalTakesEveryTraceAndLeavesTheRest) {
             recorder.texts);
   ASSERT_EQ(1u, recorder.finished.size());
   EXPECT_EQ(FailureMap(), recorder.finished[0]);
-  EXPECT_TRUE(TestSupport::PendingDeletions().empty());
+  EXPECT_EQ(pendingBefore, TestSupport::PendingDeletions()) << "nothing to delete at the next start";
 
   // Programs ended, uninstallers run.
   EXPECT_TRUE(program_.WaitForExit(0));
