@@ -67,8 +67,8 @@ std::wstring WithoutTrailingSeparator(std::wstring path) {
   return path;
 }
 
-// The packages of the generation's modules that the scenario installs, and another maker's
-// product that shares a component with the main product.
+// The packages of the generation's modules that the scenario installs; beside them it installs
+// another maker's product that shares a component with the main product.
 const FixturePackage* const GenerationPackages[] = {&Packages::OrvelX86, &Packages::BranticX64, &Packages::StartupX64};
 
 bool Registered(const FixturePackage& package) {
