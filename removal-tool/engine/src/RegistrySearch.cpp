@@ -152,8 +152,11 @@ void ProductFinder::SearchRegistry() {
       std::wstring keyPath, valueName;
       if (!SplitFoundValue(entry, keyPath, valueName))
         continue;
-      for (const RootView& rv : walk)
-        MatchRegistryValue(rv.root, entry, valueName, namesOf(rv.root, keyPath, rv.view));
+      for (const RootView& rv : walk) {
+        // Shown where it names the product, as it is deleted there only.
+        if (ValueNamesProduct(rv.root, keyPath, valueName, rv.view))
+          MatchRegistryValue(rv.root, entry, valueName, namesOf(rv.root, keyPath, rv.view));
+      }
     }
 
     if (versioner_) {
@@ -205,54 +208,78 @@ void ProductFinder::SearchRegistryKey(HKEY root, const std::wstring& keyPath) {
   }
 }
 
+namespace {
+
+enum class Rule { None, Name, Binary, String };
+
+Rule RuleOf(const std::wstring& scanKey) {
+  if (scanKey.find(L"AppCompatFlags\\Compatibility Assistant\\Store") != std::wstring::npos ||
+      scanKey.find(L"CurrentVersion\\Installer\\Folders") != std::wstring::npos)
+    return Rule::Name;
+  if (scanKey.find(L"CurrentVersion\\UFH\\SHC") != std::wstring::npos)
+    return Rule::Binary;
+  if (scanKey.find(L"CurrentVersion\\Explorer\\TypedPaths") != std::wstring::npos)
+    return Rule::String;
+  return Rule::None;
+}
+
+// Whether a value of a scan key names the product: by its name, or by its data (raw bytes,
+// empty when the value has none or cannot be read).
+bool Matches(Rule rule, const std::wstring& name, const std::string& bytes, const std::wstring& appName,
+             const std::string& narrowAppName) {
+  switch (rule) {
+  case Rule::Name:
+    return name.find(appName) != std::wstring::npos;
+  case Rule::Binary: {
+    // UTF-16 text in the Latin letters turns into its single-byte form without its zero bytes.
+    std::string text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+      if (c != '\0')
+        text += c;
+    }
+    return text.find(narrowAppName) != std::string::npos;
+  }
+  case Rule::String:
+    return AsString(bytes).find(appName) != std::wstring::npos;
+  case Rule::None:
+    break;
+  }
+  return false;
+}
+
+} // namespace
+
 void ProductFinder::SearchRegistryValues(HKEY root, const std::wstring& scanKey, const std::vector<std::wstring>& names,
                                          RegistryView view) {
   if (startupAppName_.empty())
     return;
-  enum class Rule { None, Name, Binary, String };
-  Rule rule = Rule::None;
-  if (scanKey.find(L"AppCompatFlags\\Compatibility Assistant\\Store") != std::wstring::npos ||
-      scanKey.find(L"CurrentVersion\\Installer\\Folders") != std::wstring::npos)
-    rule = Rule::Name;
-  else if (scanKey.find(L"CurrentVersion\\UFH\\SHC") != std::wstring::npos)
-    rule = Rule::Binary;
-  else if (scanKey.find(L"CurrentVersion\\Explorer\\TypedPaths") != std::wstring::npos)
-    rule = Rule::String;
+  const Rule rule = RuleOf(scanKey);
   if (rule == Rule::None)
     return;
-
   const std::string narrowName = rule == Rule::Binary ? WinCommon::Utf16ToUtf8(startupAppName_).ToString() : std::string();
   // The data rules read every value's data: all of it in one enumeration, not one open per value.
   std::map<std::wstring, std::string> data;
   if (rule == Rule::Binary || rule == Rule::String)
     data = ValuesWithData(root, scanKey, view);
   for (const std::wstring& name : names) {
-    bool match = false;
     const auto found = data.find(name);
     const std::string bytes = found != data.end() ? found->second : std::string();
-    switch (rule) {
-    case Rule::Name:
-      match = name.find(startupAppName_) != std::wstring::npos;
-      break;
-    case Rule::Binary: {
-      std::string text;
-      text.reserve(bytes.size());
-      for (char c : bytes) {
-        if (c != '\0')
-          text += c;
-      }
-      match = text.find(narrowName) != std::string::npos;
-      break;
-    }
-    case Rule::String:
-      match = AsString(bytes).find(startupAppName_) != std::wstring::npos;
-      break;
-    case Rule::None:
-      break;
-    }
-    if (match)
+    if (Matches(rule, name, bytes, startupAppName_, narrowName))
       foundRegistryValues_.insert(scanKey + L"\\" + name);
   }
+}
+
+bool ProductFinder::ValueNamesProduct(HKEY root, const std::wstring& scanKey, const std::wstring& valueName,
+                                      RegistryView view) const {
+  if (startupAppName_.empty())
+    return false;
+  const Rule rule = RuleOf(scanKey);
+  std::string bytes;
+  if (rule == Rule::Binary || rule == Rule::String)
+    Registry::ReadBinary(root, scanKey, valueName, bytes, view);
+  const std::string narrowName = rule == Rule::Binary ? WinCommon::Utf16ToUtf8(startupAppName_).ToString() : std::string();
+  return Matches(rule, valueName, bytes, startupAppName_, narrowName);
 }
 
 void ProductFinder::MatchRegistryValue(HKEY root, const std::wstring& entry, const std::wstring& valueName,

@@ -139,14 +139,21 @@ void ProductFinder::Remove() {
     std::wstring keyPath, valueName;
     if (!SplitFoundValue(entry, keyPath, valueName))
       continue;
-    std::vector<REGSAM> masks;
+    struct ViewMask {
+      RegistryView view;
+      REGSAM mask;
+    };
+    std::vector<ViewMask> views;
     if (view64)
-      masks.push_back(KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_WOW64_64KEY);
-    masks.push_back(KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_WOW64_32KEY);
-    for (REGSAM mask : masks) {
+      views.push_back({1, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_WOW64_64KEY});
+    views.push_back({2, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_WOW64_32KEY});
+    for (const ViewMask& vm : views) {
       for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        // A value of the same name elsewhere (TypedPaths "url1") may be another program's.
+        if (!ValueNamesProduct(root, keyPath, valueName, vm.view))
+          continue;
         HKEY key = nullptr;
-        if (RegOpenKeyExW(root, keyPath.c_str(), 0, mask, &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(root, keyPath.c_str(), 0, vm.mask, &key) == ERROR_SUCCESS) {
           RegDeleteValueW(key, valueName.c_str());
           RegCloseKey(key);
         }

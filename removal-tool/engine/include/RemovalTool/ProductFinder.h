@@ -54,6 +54,8 @@ private:
                             RegistryView view);
   void MatchRegistryValue(HKEY root, const std::wstring& entry, const std::wstring& valueName,
                           const std::vector<std::wstring>& names);
+  // Whether the value, as it is in this root and view, names the product by the scan key's rule.
+  bool ValueNamesProduct(HKEY root, const std::wstring& scanKey, const std::wstring& valueName, RegistryView view) const;
   // Splits a found value into its scan key and the value name, which may hold backslashes.
   bool SplitFoundValue(const std::wstring& entry, std::wstring& keyPath, std::wstring& valueName) const;
   void StopServices();
