@@ -5,11 +5,7 @@
 
 namespace RemovalTool {
 
-namespace {
-
-constexpr DWORD NameBufferLength = 260;
-
-REGSAM ReadMask(RegistryView view) {
+REGSAM Registry::ReadMask(RegistryView view) {
   switch (view) {
   case 1:
     return KEY_READ | KEY_WOW64_64KEY;
@@ -19,6 +15,10 @@ REGSAM ReadMask(RegistryView view) {
     return KEY_READ;
   }
 }
+
+namespace {
+
+constexpr DWORD NameBufferLength = 260;
 
 class KeyHandle {
 public:
@@ -172,7 +172,7 @@ namespace Registry {
 
 void ReadStringInView(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::wstring& text,
                       RegistryView view) {
-  ReadStringValue(root, keyPath, valueName, text, ReadMask(view));
+  ReadStringValue(root, keyPath, valueName, text, Registry::ReadMask(view));
 }
 
 bool ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::wstring& text) {
@@ -182,7 +182,7 @@ bool ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valu
 bool ReadBinary(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::string& bytes,
                 RegistryView view) {
   KeyHandle key;
-  if (!key.Open(root, keyPath, ReadMask(view)))
+  if (!key.Open(root, keyPath, Registry::ReadMask(view)))
     return false;
   DWORD size = 0;
   if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
@@ -229,7 +229,7 @@ std::shared_ptr<std::set<std::wstring>> GetSubKeyNames(HKEY root, const std::wst
 }
 
 std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesInView(const std::wstring& keyPath, RegistryView view) {
-  return SubKeyNames(HKEY_LOCAL_MACHINE, keyPath, ReadMask(view));
+  return SubKeyNames(HKEY_LOCAL_MACHINE, keyPath, Registry::ReadMask(view));
 }
 
 void DeleteKeyTree(HKEY root, const std::wstring& keyPath, bool view64) {

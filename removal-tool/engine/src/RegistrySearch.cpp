@@ -11,17 +11,6 @@ namespace RemovalTool {
 
 namespace {
 
-REGSAM ViewMask(RegistryView view) {
-  switch (view) {
-  case 1:
-    return KEY_READ | KEY_WOW64_64KEY;
-  case 2:
-    return KEY_READ | KEY_WOW64_32KEY;
-  default:
-    return KEY_READ;
-  }
-}
-
 bool KeyOpens(HKEY root, const std::wstring& keyPath, REGSAM access) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, keyPath.c_str(), 0, access, &key) != ERROR_SUCCESS)
@@ -51,7 +40,7 @@ std::vector<RootView> BothViews() {
 std::map<std::wstring, std::string> ValuesWithData(HKEY root, const std::wstring& keyPath, RegistryView view) {
   std::map<std::wstring, std::string> values;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, ViewMask(view), &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, Registry::ReadMask(view), &key) != ERROR_SUCCESS)
     return values;
   std::vector<wchar_t> name(16384);
   std::vector<BYTE> data(65536);
@@ -110,7 +99,7 @@ std::wstring GetRootKeyName(HKEY root) {
 std::vector<std::wstring> GetRegistryValueNames(HKEY root, const std::wstring& keyPath, RegistryView view) {
   std::vector<std::wstring> names;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, ViewMask(view), &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, Registry::ReadMask(view), &key) != ERROR_SUCCESS)
     return names;
   std::vector<wchar_t> name(16384);
   for (DWORD index = 0;; ++index) {

@@ -16,6 +16,9 @@ bool IsWow64();
 
 namespace Registry {
 
+// KEY_READ with the view's flag (none for the default view).
+REGSAM ReadMask(RegistryView view);
+
 void ReadStringInView(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::wstring& text,
                       RegistryView view);
 bool ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::wstring& text);
