@@ -13,6 +13,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "TestSupport/Processes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -182,25 +184,6 @@ long OwnProcessAndThreadHandles() {
   return count;
 }
 
-// The suspend count of one thread of a process (SuspendThread reports the previous count).
-long SuspendCount(DWORD processId) {
-  long count = -1;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID != processId)
-      continue;
-    if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
-      count = static_cast<long>(SuspendThread(thread));
-      ResumeThread(thread);
-      CloseHandle(thread);
-    }
-    break;
-  }
-  CloseHandle(snapshot);
-  return count;
-}
 
 bool Ended(HANDLE process, DWORD waitMs = 5000) { return WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0; }
 
@@ -456,15 +439,15 @@ TEST_F(ExeInstallerRunning, PauseSuspendsAndResumesTheUninstallerAndItsChild) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const DWORD processId = processId_;
   const DWORD childId = childId_;
-  ASSERT_EQ(0, SuspendCount(processId));
+  ASSERT_EQ(0, TestSupport::SuspendCount(processId));
 
   installer_->Pause(true);
-  EXPECT_EQ(1, SuspendCount(processId));
-  EXPECT_EQ(1, SuspendCount(childId));
+  EXPECT_EQ(1, TestSupport::SuspendCount(processId));
+  EXPECT_EQ(1, TestSupport::SuspendCount(childId));
 
   installer_->Pause(false);
-  EXPECT_EQ(0, SuspendCount(processId));
-  EXPECT_EQ(0, SuspendCount(childId));
+  EXPECT_EQ(0, TestSupport::SuspendCount(processId));
+  EXPECT_EQ(0, TestSupport::SuspendCount(childId));
 
   installer_->Terminate();
   worker_.join();

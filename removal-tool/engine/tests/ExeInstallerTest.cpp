@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "TestSupport/Processes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,24 +20,6 @@ TEST(ExeInstaller, WithoutModuleThereIsNothingToUninstall) {
   EXPECT_TRUE(RemovalTool::MakeExeInstaller(nullptr)->Uninstall());
 }
 
-long SuspendCount(DWORD processId) {
-  long count = -1;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID != processId)
-      continue;
-    if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
-      count = static_cast<long>(SuspendThread(thread));
-      ResumeThread(thread);
-      CloseHandle(thread);
-    }
-    break;
-  }
-  CloseHandle(snapshot);
-  return count;
-}
 
 // With no uninstaller running there is no process id: an idle object must not take 0 (or
 // anything else) for one and end or suspend whatever it finds.
@@ -51,7 +35,7 @@ TEST(ExeInstaller, TerminateAndPauseWithoutRunningUninstallerTouchNoProcess) {
 
   const auto installer = RemovalTool::MakeExeInstaller(RemovalTool::GetProductInfo(L"halverond-message", nullptr));
   installer->Pause(true);
-  EXPECT_EQ(0, SuspendCount(bystander.dwProcessId));
+  EXPECT_EQ(0, TestSupport::SuspendCount(bystander.dwProcessId));
   installer->Pause(false);
   installer->Terminate();
   EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(bystander.hProcess, 1000));

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
+
 #include <windows.h>
 
 #include <msi.h>
@@ -130,6 +132,15 @@ struct MachineState {
     return state;
   }
 };
+
+// Folders and keys that the other test programs of the run make and remove meanwhile (they
+// run beside this one): "tessary-..." below the temporary folder, "Software\TessaryTest-...".
+bool OfAnotherTest(const std::wstring& path) {
+  std::wstring lower(path);
+  for (wchar_t& c : lower)
+    c = static_cast<wchar_t>(std::towlower(c));
+  return lower.find(L"\\tessary-") != std::wstring::npos || lower.find(L"\\tessarytest-") != std::wstring::npos;
+}
 
 template <class T>
 std::set<T> Minus(const std::set<T>& from, const std::set<T>& taken) {
@@ -540,13 +551,24 @@ TEST_F(RemovalScenario, RemovalTakesEveryTraceAndLeavesTheRest) {
   // (the packages' own entries, the traces, and the decoys checked above).
   const MachineState after = MachineState::Take();
   for (const std::wstring& gone : Minus(before.files, after.files))
-    EXPECT_TRUE(ListedOrBelow(found.paths, gone) || pristine_.files.count(gone) == 0) << gone;
+    EXPECT_TRUE(OfAnotherTest(gone) || ListedOrBelow(found.paths, gone) || pristine_.files.count(gone) == 0) << gone;
   for (const auto& view : before.keys) {
-    for (const std::wstring& gone : Minus(view.second, after.keys.at(view.first))) {
-      bool registration = false;
-      for (const auto* package : GenerationPackages)
-        registration = registration || IsRegistrationOf(gone, *package);
-      EXPECT_TRUE(ListedOrBelow(found.keys, gone) || registration || pristine_.keys[view.first].count(gone) == 0)
+    const std::set<std::wstring> goneKeys = Minus(view.second, after.keys.at(view.first));
+    auto isRegistration = [](const std::wstring& key) {
+      for (const auto* package : GenerationPackages) {
+        if (IsRegistrationOf(key, *package))
+          return true;
+      }
+      return false;
+    };
+    for (const std::wstring& gone : goneKeys) {
+      // The installer's uninstall also deletes parent keys it leaves empty ("...\Uninstall").
+      bool emptiedParent = false;
+      for (auto below = goneKeys.upper_bound(gone);
+           !emptiedParent && below != goneKeys.end() && below->compare(0, gone.size() + 1, gone + L"\\") == 0; ++below)
+        emptiedParent = isRegistration(*below);
+      EXPECT_TRUE(OfAnotherTest(gone) || ListedOrBelow(found.keys, gone) || isRegistration(gone) || emptiedParent ||
+                  pristine_.keys[view.first].count(gone) == 0)
           << gone;
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <filesystem>
 #include <utility>
@@ -114,6 +115,25 @@ void KillProcess(DWORD processId) {
     WaitForSingleObject(process, 5000);
   }
   CloseHandle(process);
+}
+
+long SuspendCount(DWORD processId) {
+  long count = -1;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != processId)
+      continue;
+    if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+      count = static_cast<long>(SuspendThread(thread));
+      ResumeThread(thread);
+      CloseHandle(thread);
+    }
+    break;
+  }
+  CloseHandle(snapshot);
+  return count;
 }
 
 } // namespace TestSupport

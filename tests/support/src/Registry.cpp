@@ -60,6 +60,18 @@ bool SetDword(HKEY root, const std::wstring& path, const std::wstring& name, DWO
   return SetValue(root, path, name, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value), view);
 }
 
+std::vector<std::wstring> SubKeyNames(HKEY key) {
+  std::vector<std::wstring> names;
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[256] = {};
+    DWORD length = 256;
+    if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name, length);
+  }
+  return names;
+}
+
 bool KeyExists(HKEY root, const std::wstring& path, REGSAM view) {
   HKEY key = nullptr;
   const LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key);
@@ -86,14 +98,7 @@ void ForceDeleteTree(HKEY root, const std::wstring& path, REGSAM view) {
     status = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key);
   }
   if (status == ERROR_SUCCESS) {
-    std::vector<std::wstring> names;
-    for (DWORD index = 0;; ++index) {
-      wchar_t name[256] = {};
-      DWORD length = 256;
-      if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        break;
-      names.emplace_back(name, length);
-    }
+    const std::vector<std::wstring> names = SubKeyNames(key);
     RegCloseKey(key);
     for (const std::wstring& name : names)
       ForceDeleteTree(root, path + L"\\" + name, view);

@@ -247,14 +247,7 @@ std::set<std::wstring> KeyTree(HKEY root, const std::wstring& keyPath, REGSAM vi
   if (!OpenKey(root, keyPath, KEY_READ | view, key))
     return keys;
   keys.insert(keyPath);
-  std::vector<std::wstring> names;
-  for (DWORD index = 0;; ++index) {
-    wchar_t name[256] = {};
-    DWORD length = 256;
-    if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    names.emplace_back(name, length);
-  }
+  const std::vector<std::wstring> names = SubKeyNames(key);
   RegCloseKey(key);
   for (const std::wstring& name : names) {
     const std::set<std::wstring> below = KeyTree(root, keyPath + L"\\" + name, view);

@@ -51,6 +51,10 @@ bool IsProcessRunning(DWORD processId);
 // Ends a process by id and waits up to 5 s for it; nothing when it does not run.
 void KillProcess(DWORD processId);
 
+// The suspend count of one thread of a process (SuspendThread reports the previous count);
+// -1 when no thread of it can be opened.
+long SuspendCount(DWORD processId);
+
 // Polls condition every 20 ms until it holds or the time is up; returns its last value.
 template <typename Condition>
 bool WaitUntil(Condition condition, DWORD milliseconds) {

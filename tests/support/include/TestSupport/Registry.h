@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace TestSupport {
 
@@ -19,6 +20,9 @@ bool SetValue(HKEY root, const std::wstring& path, const std::wstring& name, DWO
 bool SetString(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text,
                REGSAM view = 0);
 bool SetDword(HKEY root, const std::wstring& path, const std::wstring& name, DWORD value, REGSAM view = 0);
+
+// Names of the subkeys of an open key, in enumeration order.
+std::vector<std::wstring> SubKeyNames(HKEY key);
 
 // True also for a key that exists but refuses to be opened.
 bool KeyExists(HKEY root, const std::wstring& path, REGSAM view = 0);
