@@ -12,6 +12,7 @@
 #include "RemovalTool/Registry.h"
 #include "RemovalTool/Versioner.h"
 #include "TestSupport/Packages.h"
+#include "TestSupport/Registry.h"
 
 #include <windows.h>
 
@@ -95,14 +96,7 @@ void WalkKey(HKEY root, const std::wstring& path, REGSAM view, unsigned& count) 
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
     return;
-  std::vector<std::wstring> children;
-  wchar_t name[260];
-  for (DWORD i = 0;; ++i) {
-    DWORD length = 260;
-    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    children.emplace_back(name, length);
-  }
+  const std::vector<std::wstring> children = TestSupport::SubKeyNames(key);
   RegCloseKey(key);
   for (const std::wstring& child : children) {
     ++count;

@@ -1,4 +1,5 @@
 #include "TestSupport/Packages.h"
+#include "TestSupport/Registry.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -105,17 +106,10 @@ void DeleteValue(const std::wstring& path, const std::wstring& name, REGSAM view
 }
 
 std::vector<std::wstring> SubKeys(const std::wstring& path, REGSAM view) {
-  std::vector<std::wstring> names;
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
-    return names;
-  wchar_t name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD length = 256;
-    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    names.emplace_back(name, length);
-  }
+    return {};
+  std::vector<std::wstring> names = SubKeyNames(key);
   RegCloseKey(key);
   return names;
 }
