@@ -1,0 +1,45 @@
+// Paints with GDI+ into a DibSurface: antialiased shapes, gradients, shadows, text and images.
+#pragma once
+
+#include "paint/DibSurface.h"
+#include "paint/Painter.h"
+#include "text/GdiTextMeasurer.h"
+
+#include <memory>
+
+namespace UiEngine {
+
+// GDI+ is started once per process on first use and kept until the process ends.
+bool EnsureGdiPlus();
+
+class GdiPlusPainter : public Painter {
+ public:
+  // Paints into target; text through fonts (the measurer layout measured with). The clip
+  // starts as the whole surface.
+  GdiPlusPainter(DibSurface& target, GdiTextMeasurer& fonts);
+  ~GdiPlusPainter() override;
+
+  void Save() override;
+  void Restore() override;
+  void ClipRect(const RectF& rect) override;
+  void ClipRoundRect(const RectF& rect, const Radii& radii) override;
+  void Translate(float dx, float dy) override;
+  RectF ClipBounds() const override;
+
+  void FillRect(const RectF& rect, const Brush& brush) override;
+  void FillRoundRect(const RectF& rect, const Radii& radii, const Brush& brush) override;
+  void StrokeRoundRect(const RectF& rect, const Radii& radii, float width, Color color) override;
+  void DrawBorders(const RectF& borderBox, const Radii& radii, const Borders& borders) override;
+  void DrawBoxShadow(const RectF& borderBox, const Radii& radii, const BoxShadow& shadow) override;
+  void DrawTextRun(FontHandle font, const wchar_t* text, std::size_t length, PointF baselineOrigin, Color color,
+                TextDecoration decoration, float letterSpacing) override;
+  void DrawImage(const Image& image, const RectF& dest, float opacity) override;
+  void PushOpacity(float opacity) override;
+  void PopOpacity() override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace UiEngine

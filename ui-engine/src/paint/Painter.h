@@ -1,0 +1,192 @@
+// What the renderer draws with. Coordinates are device pixels as floats, y down; a
+// painter starts with the identity translation and no clip beyond its target.
+#pragma once
+
+#include "text/TextMeasurer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace UiEngine {
+
+class Image;
+
+struct PointF {
+  float x = 0;
+  float y = 0;
+};
+
+struct SizeF {
+  float width = 0;
+  float height = 0;
+};
+
+struct RectF {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+
+  float Right() const { return x + width; }
+  float Bottom() const { return y + height; }
+  bool IsEmpty() const { return !(width > 0 && height > 0); }
+  bool Contains(PointF p) const { return p.x >= x && p.x < Right() && p.y >= y && p.y < Bottom(); }
+  bool Intersects(const RectF& o) const {
+    return x < o.Right() && o.x < Right() && y < o.Bottom() && o.y < Bottom();
+  }
+  RectF Intersect(const RectF& o) const {
+    float l = std::max(x, o.x), t = std::max(y, o.y);
+    float r = std::min(Right(), o.Right()), b = std::min(Bottom(), o.Bottom());
+    return r > l && b > t ? RectF{l, t, r - l, b - t} : RectF{l, t, 0, 0};
+  }
+  RectF Inflated(float dx, float dy) const { return {x - dx, y - dy, width + 2 * dx, height + 2 * dy}; }
+  // Moves each edge inwards by its own amount (border and padding widths).
+  RectF Deflated(float top, float right, float bottom, float left) const {
+    return {x + left, y + top, std::max(0.0f, width - left - right), std::max(0.0f, height - top - bottom)};
+  }
+};
+
+// One corner's radius; x and y differ for an elliptic corner.
+struct CornerRadius {
+  float x = 0;
+  float y = 0;
+  bool IsZero() const { return x <= 0 || y <= 0; }
+};
+
+struct Radii {
+  CornerRadius topLeft, topRight, bottomRight, bottomLeft;
+
+  static Radii Uniform(float r) { return {{r, r}, {r, r}, {r, r}, {r, r}}; }
+  bool IsZero() const { return topLeft.IsZero() && topRight.IsZero() && bottomRight.IsZero() && bottomLeft.IsZero(); }
+  // Radii of the edge inset by the given widths (the padding edge inside a border).
+  Radii Inset(float top, float right, float bottom, float left) const {
+    auto in = [](CornerRadius c, float dx, float dy) {
+      return CornerRadius{std::max(0.0f, c.x - dx), std::max(0.0f, c.y - dy)};
+    };
+    return {in(topLeft, left, top), in(topRight, right, top), in(bottomRight, right, bottom),
+            in(bottomLeft, left, bottom)};
+  }
+  // Radii scaled down together so that adjacent corners never overlap on a side of the box.
+  Radii FittedTo(const RectF& box) const;
+};
+
+// Non-premultiplied 0xAARRGGBB.
+struct Color {
+  std::uint32_t argb = 0;
+
+  static constexpr Color Argb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return {static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
+            static_cast<std::uint32_t>(g) << 8 | b};
+  }
+  static constexpr Color Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return Argb(255, r, g, b); }
+  constexpr std::uint8_t A() const { return argb >> 24; }
+  constexpr std::uint8_t R() const { return (argb >> 16) & 0xFF; }
+  constexpr std::uint8_t G() const { return (argb >> 8) & 0xFF; }
+  constexpr std::uint8_t B() const { return argb & 0xFF; }
+  constexpr bool IsTransparent() const { return A() == 0; }
+  // The same colour with its alpha multiplied by opacity (0..1).
+  Color WithOpacity(float opacity) const;
+  bool operator==(const Color& o) const { return argb == o.argb; }
+  bool operator!=(const Color& o) const { return argb != o.argb; }
+};
+
+struct GradientStop {
+  float offset = 0;  // 0..1 along the gradient line
+  Color color;
+};
+
+// CSS linear-gradient(): the angle in degrees, 0 = towards the top, 90 = towards the right,
+// 180 (the default) = towards the bottom; the gradient line spans the box corner to corner
+// along that angle.
+struct LinearGradient {
+  float angleDegrees = 180;
+  std::vector<GradientStop> stops;
+};
+
+struct Brush {
+  enum class Kind { Solid, LinearGradient };
+  Kind kind = Kind::Solid;
+  Color color;
+  LinearGradient gradient;
+
+  static Brush Solid(Color c) { return {Kind::Solid, c, {}}; }
+  static Brush Gradient(LinearGradient g) { return {Kind::LinearGradient, {}, std::move(g)}; }
+  bool IsInvisible() const;
+};
+
+enum class BorderStyle { None, Solid, Dashed, Dotted };
+
+struct BorderSide {
+  float width = 0;
+  Color color;
+  BorderStyle style = BorderStyle::None;
+  bool IsVisible() const { return width > 0 && style != BorderStyle::None && !color.IsTransparent(); }
+};
+
+struct Borders {
+  BorderSide top, right, bottom, left;
+};
+
+// One box-shadow layer (outer shadows only).
+struct BoxShadow {
+  float offsetX = 0;
+  float offsetY = 0;
+  float blur = 0;    // CSS blur radius
+  float spread = 0;
+  Color color;
+};
+
+enum class TextDecoration : unsigned {
+  None = 0,
+  Underline = 1,
+  LineThrough = 2,
+  Overline = 4,
+};
+inline TextDecoration operator|(TextDecoration a, TextDecoration b) {
+  return static_cast<TextDecoration>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+inline bool HasDecoration(TextDecoration set, TextDecoration one) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(one)) != 0;
+}
+
+class Painter {
+ public:
+  virtual ~Painter() = default;
+
+  // Save pushes the clip and the translation; Restore pops them. Unbalanced Restore is ignored.
+  virtual void Save() = 0;
+  virtual void Restore() = 0;
+  // Both intersect the current clip.
+  virtual void ClipRect(const RectF& rect) = 0;
+  virtual void ClipRoundRect(const RectF& rect, const Radii& radii) = 0;
+  virtual void Translate(float dx, float dy) = 0;
+  // Bounds of the current clip in current coordinates: what lies outside need not be drawn.
+  virtual RectF ClipBounds() const = 0;
+
+  virtual void FillRect(const RectF& rect, const Brush& brush) = 0;
+  virtual void FillRoundRect(const RectF& rect, const Radii& radii, const Brush& brush) = 0;
+  // An outline of the given width centred on the rectangle's edge.
+  virtual void StrokeRoundRect(const RectF& rect, const Radii& radii, float width, Color color) = 0;
+  // Borders inside borderBox, each side with its own width, colour and style; radii are the
+  // outer radii.
+  virtual void DrawBorders(const RectF& borderBox, const Radii& radii, const Borders& borders) = 0;
+  // An outer shadow of a box with the given border box and radii.
+  virtual void DrawBoxShadow(const RectF& borderBox, const Radii& radii, const BoxShadow& shadow) = 0;
+
+  // One run of text in one font, starting at the baseline point. Glyphs are placed at the
+  // measurer's advances (plus letterSpacing after each character), so what layout measured is
+  // what appears.
+  virtual void DrawTextRun(FontHandle font, const wchar_t* text, std::size_t length, PointF baselineOrigin, Color color,
+                        TextDecoration decoration = TextDecoration::None, float letterSpacing = 0) = 0;
+
+  // The image scaled into dest.
+  virtual void DrawImage(const Image& image, const RectF& dest, float opacity = 1) = 0;
+
+  // Everything drawn until the matching PopOpacity is composed as one layer with this opacity.
+  virtual void PushOpacity(float opacity) = 0;
+  virtual void PopOpacity() = 0;
+};
+
+}  // namespace UiEngine

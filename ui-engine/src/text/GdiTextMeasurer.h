@@ -1,0 +1,57 @@
+// Real metrics: the page's registered fonts first, then fonts of the system. Advances come
+// from each face's design units, cached per face, so measuring is cheap and scales exactly
+// with the size; GdiPlusPainter draws with the same faces at these advances.
+#pragma once
+
+#include "text/FontRegistry.h"
+#include "text/TextMeasurer.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Gdiplus {
+class Font;
+}
+
+namespace UiEngine {
+
+class GdiTextMeasurer : public TextMeasurer {
+ public:
+  // registry may be null: system fonts only.
+  explicit GdiTextMeasurer(std::shared_ptr<const FontRegistry> registry = nullptr);
+  ~GdiTextMeasurer() override;
+
+  FontHandle GetFont(const FontSpec& spec) override;
+  FontMetrics Metrics(FontHandle font) override;
+  void Advances(FontHandle font, const wchar_t* text, std::size_t length, float* out) override;
+
+  // What a handle resolved to, for drawing.
+  struct ResolvedFont {
+    std::wstring family;  // the face's GDI family name
+    int weight = 400;
+    bool italic = false;
+    float sizePx = 16;
+    bool registered = false;  // from the registry (else a system font)
+  };
+  const ResolvedFont* Resolve(FontHandle font) const;
+  // A GDI+ font of that face and size for drawing; null when GDI+ can't make one.
+  Gdiplus::Font* GdiplusFont(FontHandle font);
+  // A GDI font at the handle's size (lfHeight = -size), owned by the measurer.
+  HFONT GdiFont(FontHandle font);
+
+ private:
+  struct Face;
+  struct Font;
+  Face* FaceFor(const FontSpec& spec);
+  Face* FindOrMakeFace(const std::wstring& family, int weight, bool italic, const RegisteredFace* registered);
+
+  std::shared_ptr<const FontRegistry> registry_;
+  HDC dc_ = nullptr;
+  std::vector<std::unique_ptr<Face>> faces_;
+  std::vector<std::unique_ptr<Font>> fonts_;
+};
+
+}  // namespace UiEngine
