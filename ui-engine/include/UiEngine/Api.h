@@ -10,6 +10,12 @@
 
 #include <cstdint>
 
+// Not in every SDK's headers.
+#ifndef _LPCBYTE_DEFINED
+#define _LPCBYTE_DEFINED
+typedef const BYTE* LPCBYTE;
+#endif
+
 // An element of a page. Valid while the engine holds it: a parent holds its children, and
 // Sciter_UseElement / Sciter_UnuseElement add and drop a host's references.
 typedef struct UiElement* HELEMENT;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "api/Calls.h"
+
 namespace UiEngine {
 namespace {
 std::atomic<const SciterAPI*> testTable{nullptr};
@@ -10,6 +12,8 @@ const SciterAPI& EngineTable() {
   static const SciterAPI table = [] {
     SciterAPI t{};
     t.version = 1;
+    FillDocumentCalls(t);
+    FillWindowCalls(t);
     return t;
   }();
   return table;

@@ -1,0 +1,5 @@
+#include "api/Calls.h"
+
+namespace UiEngine {
+void FillDocumentCalls(SciterAPI&) {}
+}  // namespace UiEngine

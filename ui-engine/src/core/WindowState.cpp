@@ -1,0 +1,69 @@
+#include "core/WindowState.h"
+
+#include <vector>
+
+namespace UiEngine {
+namespace {
+std::map<HWND, std::unique_ptr<WindowState>>& Live() {
+  static std::map<HWND, std::unique_ptr<WindowState>> live;
+  return live;
+}
+// Dropped under a dispatch; freed when their outermost dispatch ends.
+std::vector<std::unique_ptr<WindowState>>& Dropped() {
+  static std::vector<std::unique_ptr<WindowState>> dropped;
+  return dropped;
+}
+}  // namespace
+
+WindowState::~WindowState() = default;
+
+WindowState* FindWindowState(HWND hwnd) {
+  auto& live = Live();
+  auto it = live.find(hwnd);
+  return it == live.end() ? nullptr : it->second.get();
+}
+
+WindowState& WindowStateFor(HWND hwnd) {
+  auto& slot = Live()[hwnd];
+  if (!slot) slot = std::make_unique<WindowState>(hwnd);
+  return *slot;
+}
+
+void DropWindowState(HWND hwnd) {
+  auto& live = Live();
+  auto it = live.find(hwnd);
+  if (it == live.end()) return;
+  std::unique_ptr<WindowState> ws = std::move(it->second);
+  live.erase(it);
+  ws->destroyed = true;
+  ws->callback = nullptr;
+  ws->callbackParam = nullptr;
+  ws->elementProc = nullptr;
+  ws->elementTag = nullptr;
+  ws->subscription = 0;
+  if (ws->dispatchDepth > 0) Dropped().push_back(std::move(ws));
+  // else freed here, the extension first (it may refer to the document)
+  else
+    ws->ext.reset();
+}
+
+std::map<UINT, UINT_PTR>& EngineOptions() {
+  static std::map<UINT, UINT_PTR> options;
+  return options;
+}
+
+void BeginDispatch(WindowState& ws) { ++ws.dispatchDepth; }
+
+void EndDispatch(WindowState& ws) {
+  if (--ws.dispatchDepth > 0 || !ws.destroyed) return;
+  auto& dropped = Dropped();
+  for (auto it = dropped.begin(); it != dropped.end(); ++it) {
+    if (it->get() != &ws) continue;
+    std::unique_ptr<WindowState> owned = std::move(*it);
+    dropped.erase(it);
+    owned->ext.reset();
+    return;
+  }
+}
+
+}  // namespace UiEngine

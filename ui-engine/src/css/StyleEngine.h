@@ -1,0 +1,43 @@
+// The cascade: rules indexed by id, class and tag, matched per element, ordered by origin,
+// importance, specificity and order, then inheritance. Elements with the same matched
+// rules, inline style and parent style share one SpecifiedStyle object.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "css/StyleSheet.h"
+
+namespace UiEngine {
+class Element;
+class SpecifiedStyle;
+}  // namespace UiEngine
+
+namespace UiEngine::css {
+
+class StyleEngine {
+ public:
+  StyleEngine();
+  ~StyleEngine();
+  StyleEngine(const StyleEngine&) = delete;
+  StyleEngine& operator=(const StyleEngine&) = delete;
+
+  // The author sheets, in order (the user-agent sheet comes first by itself).
+  void SetAuthorSheets(const std::vector<std::shared_ptr<const StyleSheet>>& sheets);
+
+  // Restyles the elements below and including root that are marked dirty (all of them
+  // when `all`) and clears their style marks.
+  void Restyle(Element& root, bool all);
+
+  // State bits some selector tests on an element left of a combinator: a change of
+  // those may restyle the element's descendants, others only the element.
+  UINT ancestorStates() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace UiEngine::css

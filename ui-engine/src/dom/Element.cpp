@@ -1,0 +1,288 @@
+#include "dom/Element.h"
+
+#include <unordered_set>
+
+#include "css/SpecifiedStyle.h"
+#include "dom/Document.h"
+#include "dom/Text.h"
+
+namespace UiEngine {
+namespace {
+
+// Every element alive, so that a handle can be checked before it is dereferenced.
+std::unordered_set<const Element*>& LiveElements() {
+  static std::unordered_set<const Element*> live;
+  return live;
+}
+
+const std::shared_ptr<const SpecifiedStyle>& EmptyStyle() {
+  static const std::shared_ptr<const SpecifiedStyle> empty = std::make_shared<SpecifiedStyle>();
+  return empty;
+}
+
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::vector<std::string> SplitClasses(std::string_view v) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < v.size()) {
+    while (i < v.size() && IsAsciiSpace(v[i])) ++i;
+    std::size_t start = i;
+    while (i < v.size() && !IsAsciiSpace(v[i])) ++i;
+    if (i > start) out.emplace_back(v.substr(start, i - start));
+  }
+  return out;
+}
+
+}  // namespace
+
+Element::Element(std::string tag) : Node(NodeKind::Element), tag_(std::move(tag)), style_(EmptyStyle()) {
+  LiveElements().insert(this);
+}
+
+Element::~Element() {
+  LiveElements().erase(this);
+  // Free the subtree without recursion: a deep tree must not exhaust the stack.
+  std::vector<RefPtr<Node>> pending = std::move(children_);
+  children_.clear();
+  while (!pending.empty()) {
+    RefPtr<Node> n = std::move(pending.back());
+    pending.pop_back();
+    n->parent_ = nullptr;
+    n->index_ = 0;
+    if (n->refCount() == 1 && n->isElement()) {
+      Element* e = static_cast<Element*>(n.get());
+      for (auto& c : e->children_) pending.push_back(std::move(c));
+      e->children_.clear();
+    }
+  }
+}
+
+Element* Element::FromHandle(HELEMENT he) {
+  if (!he) return nullptr;
+  auto* e = reinterpret_cast<const Element*>(he);
+  auto& live = LiveElements();
+  return live.count(e) ? const_cast<Element*>(e) : nullptr;
+}
+
+void Element::AddHostRef() {
+  ++hostRefs_;
+  AddRef();
+}
+
+bool Element::ReleaseHostRef() {
+  if (hostRefs_ == 0) return false;
+  --hostRefs_;
+  Release();
+  return true;
+}
+
+const std::string* Element::GetAttribute(std::string_view name) const {
+  for (const Attribute& a : attrs_)
+    if (a.name == name) return &a.value;
+  return nullptr;
+}
+
+void Element::UpdateCachedAttribute(const Attribute& a) {
+  if (a.name == "id")
+    id_ = a.value;
+  else if (a.name == "class")
+    classes_ = SplitClasses(a.value);
+}
+
+void Element::SetAttribute(std::string_view name, std::string_view value) {
+  Attribute* found = nullptr;
+  for (Attribute& a : attrs_)
+    if (a.name == name) found = &a;
+  if (found) {
+    if (found->value == value) return;
+    found->value = std::string(value);
+  } else {
+    attrs_.push_back(Attribute{std::string(name), std::string(value)});
+    found = &attrs_.back();
+  }
+  UpdateCachedAttribute(*found);
+  if (Document* d = document()) d->AttributeChanged(*this);
+}
+
+void Element::RemoveAttribute(std::string_view name) {
+  for (std::size_t i = 0; i < attrs_.size(); ++i) {
+    if (attrs_[i].name != name) continue;
+    attrs_.erase(attrs_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (name == "id") id_.clear();
+    if (name == "class") classes_.clear();
+    if (Document* d = document()) d->AttributeChanged(*this);
+    return;
+  }
+}
+
+bool Element::HasClass(std::string_view name) const {
+  for (const std::string& c : classes_)
+    if (c == name) return true;
+  return false;
+}
+
+bool Element::SetState(UINT set, UINT clear) {
+  UINT next = (state_ | set) & ~clear;
+  UINT changed = next ^ state_;
+  if (!changed) return false;
+  state_ = next;
+  if (Document* d = document()) d->StateChanged(*this, changed);
+  return true;
+}
+
+void Element::Renumber(std::size_t from) {
+  for (std::size_t i = from; i < children_.size(); ++i) children_[i]->index_ = i;
+}
+
+void Element::Adopt(Node& child, std::size_t index) {
+  child.parent_ = this;
+  child.index_ = index;
+  if (Document* d = document()) {
+    if (Element* e = child.AsElement())
+      e->AttachSubtree(d);
+    else
+      child.document_ = d;
+  }
+  if (Element* e = child.AsElement()) e->MarkStyleDirty();
+  MarkLayoutDirty();
+}
+
+void Element::AppendChild(RefPtr<Node> child) {
+  if (!child || child.get() == this) return;
+  if (Element* old = child->parent_) old->RemoveChild(child->index_);
+  Node& n = *child;
+  children_.push_back(std::move(child));
+  Adopt(n, children_.size() - 1);
+}
+
+void Element::InsertChild(std::size_t index, RefPtr<Node> child) {
+  if (!child || child.get() == this) return;
+  if (Element* old = child->parent_) old->RemoveChild(child->index_);
+  if (index > children_.size()) index = children_.size();
+  Node& n = *child;
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+  Renumber(index + 1);
+  Adopt(n, index);
+}
+
+RefPtr<Node> Element::RemoveChild(std::size_t index) {
+  if (index >= children_.size()) return nullptr;
+  RefPtr<Node> n = std::move(children_[index]);
+  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+  Renumber(index);
+  n->parent_ = nullptr;
+  n->index_ = 0;
+  if (Element* e = n->AsElement())
+    e->DetachSubtree();
+  else
+    n->document_ = nullptr;
+  MarkLayoutDirty();
+  return n;
+}
+
+void Element::RemoveAllChildren() {
+  if (children_.empty()) return;
+  std::vector<RefPtr<Node>> old = std::move(children_);
+  children_.clear();
+  for (auto& n : old) {
+    n->parent_ = nullptr;
+    n->index_ = 0;
+    if (Element* e = n->AsElement())
+      e->DetachSubtree();
+    else
+      n->document_ = nullptr;
+  }
+  MarkLayoutDirty();
+  // `old` releases the nodes no one else holds.
+}
+
+void Element::AttachSubtree(Document* doc) {
+  std::vector<Element*> stack{this};
+  while (!stack.empty()) {
+    Element* e = stack.back();
+    stack.pop_back();
+    e->document_ = doc;
+    e->dirty_ = e->dirty_ | ElementDirty::Style | ElementDirty::DescendantStyle | ElementDirty::Layout;
+    for (auto& c : e->children_) {
+      if (Element* ce = c->AsElement())
+        stack.push_back(ce);
+      else
+        c->document_ = doc;
+    }
+  }
+}
+
+void Element::DetachSubtree() {
+  std::vector<Element*> stack{this};
+  while (!stack.empty()) {
+    Element* e = stack.back();
+    stack.pop_back();
+    e->document_ = nullptr;
+    e->layout.reset();
+    for (auto& c : e->children_) {
+      if (Element* ce = c->AsElement())
+        stack.push_back(ce);
+      else
+        c->document_ = nullptr;
+    }
+  }
+}
+
+void Element::SetText(std::wstring_view text) {
+  RemoveAllChildren();
+  if (!text.empty()) AppendChild(MakeRef<Text>(std::wstring(text)));
+}
+
+std::wstring Element::TextContent() const {
+  std::wstring out;
+  std::vector<const Node*> stack;
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (const Text* t = n->AsText()) {
+      out += t->data();
+    } else if (const Element* e = n->AsElement()) {
+      for (auto it = e->children_.rbegin(); it != e->children_.rend(); ++it) stack.push_back(it->get());
+    }
+  }
+  return out;
+}
+
+std::wstring Element::VisibleText() const {
+  std::wstring raw = TextContent();
+  if (const SpecifiedValue* ws = specifiedStyle().Get(Property::WhiteSpace))
+    if (ws->text.compare(0, 3, "pre") == 0) return raw;
+  std::wstring collapsed = CollapseWhitespace(raw);
+  std::size_t b = collapsed.empty() || collapsed.front() != L' ' ? 0 : 1;
+  std::size_t e = collapsed.size();
+  if (e > b && collapsed[e - 1] == L' ') --e;
+  return collapsed.substr(b, e - b);
+}
+
+const SpecifiedStyle& Element::specifiedStyle() const { return *style_; }
+
+void Element::SetSpecifiedStyle(std::shared_ptr<const SpecifiedStyle> style) {
+  if (!style) style = EmptyStyle();
+  if (style == style_) return;
+  style_ = std::move(style);
+  ++styleGeneration_;
+  MarkLayoutDirty();
+}
+
+void Element::MarkStyleDirty() {
+  dirty_ = dirty_ | ElementDirty::Style;
+  for (Element* p = parent(); p && !Any(p->dirty_ & ElementDirty::DescendantStyle); p = p->parent())
+    p->dirty_ = p->dirty_ | ElementDirty::DescendantStyle;
+  if (Document* d = document()) d->MarkDirty(DirtyFlags::Style | DirtyFlags::Layout | DirtyFlags::Paint);
+}
+
+void Element::MarkLayoutDirty() {
+  dirty_ = dirty_ | ElementDirty::Layout;
+  for (Element* p = parent(); p && !Any(p->dirty_ & ElementDirty::DescendantLayout); p = p->parent())
+    p->dirty_ = p->dirty_ | ElementDirty::DescendantLayout;
+  if (Document* d = document()) d->MarkDirty(DirtyFlags::Layout | DirtyFlags::Paint);
+}
+
+}  // namespace UiEngine

@@ -1,0 +1,148 @@
+// An element of the tree. HELEMENT is an Element* cast; Element::FromHandle checks a
+// handle against the registry of live elements before it is dereferenced, so a null,
+// stale or foreign handle is refused instead of crashing.
+//
+// Tag and attribute names are lower-case; attribute values and the tag are UTF-8, text
+// is UTF-16 (std::wstring, 16-bit on Windows).
+#pragma once
+
+#include <UiEngine/Api.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dom/Node.h"
+
+namespace UiEngine {
+
+class SpecifiedStyle;
+
+struct Attribute {
+  std::string name;   // lower-case
+  std::string value;  // UTF-8, character references decoded; empty for a bare attribute
+};
+
+// Per-element data of the layout stage; dropped when the element leaves its document.
+class LayoutExtension {
+ public:
+  virtual ~LayoutExtension() = default;
+};
+
+// What a change to an element asks of the later stages.
+enum class ElementDirty : std::uint8_t {
+  None = 0,
+  Style = 1,             // its own style must be recomputed
+  DescendantStyle = 2,   // some element below it needs Style
+  Layout = 4,            // its box must be laid out again
+  DescendantLayout = 8,  // some element below it needs Layout
+  StyleSubtree = 16,     // it and everything below it must be restyled
+};
+inline ElementDirty operator|(ElementDirty a, ElementDirty b) {
+  return static_cast<ElementDirty>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+inline ElementDirty operator&(ElementDirty a, ElementDirty b) {
+  return static_cast<ElementDirty>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
+}
+inline ElementDirty operator~(ElementDirty a) { return static_cast<ElementDirty>(~static_cast<unsigned>(a) & 0xFFu); }
+inline bool Any(ElementDirty d) { return d != ElementDirty::None; }
+
+class Element final : public Node {
+ public:
+  explicit Element(std::string tag);
+  ~Element() override;
+
+  // The live element behind a handle, or null for a null, stale or foreign one.
+  static Element* FromHandle(HELEMENT he);
+  HELEMENT handle() const { return reinterpret_cast<HELEMENT>(const_cast<Element*>(this)); }
+
+  // References a host took with Sciter_UseElement (also counted in refCount()).
+  unsigned hostRefs() const { return hostRefs_; }
+  void AddHostRef();
+  // False when the host holds no reference to drop.
+  bool ReleaseHostRef();
+
+  const std::string& tag() const { return tag_; }
+
+  // ---- attributes, in source order
+  const std::vector<Attribute>& attributes() const { return attrs_; }
+  // Null when absent.
+  const std::string* GetAttribute(std::string_view name) const;
+  bool HasAttribute(std::string_view name) const { return GetAttribute(name) != nullptr; }
+  void SetAttribute(std::string_view name, std::string_view value);
+  void RemoveAttribute(std::string_view name);
+  // Cached from the id and class attributes.
+  const std::string& id() const { return id_; }
+  const std::vector<std::string>& classes() const { return classes_; }
+  bool HasClass(std::string_view name) const;
+
+  // ---- state bits (STATE_* of Api.h)
+  UINT state() const { return state_; }
+  // Sets, then clears; restyles what the change can affect. True when a bit changed.
+  bool SetState(UINT set, UINT clear);
+
+  // ---- children
+  const std::vector<RefPtr<Node>>& children() const { return children_; }
+  Node* firstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
+  Node* lastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
+  // A node that has a parent is taken from it first.
+  void AppendChild(RefPtr<Node> child);
+  void InsertChild(std::size_t index, RefPtr<Node> child);
+  // The removed node; it stays alive while the returned reference (or any other) holds it.
+  RefPtr<Node> RemoveChild(std::size_t index);
+  void RemoveAllChildren();
+
+  // ---- content
+  // Parses UTF-8 HTML as a fragment: SIH_REPLACE_CONTENT, SIH_INSERT_AT_START or
+  // SIH_APPEND_AFTER_LAST. False for another where.
+  bool SetHtml(std::string_view utf8, UINT where);
+  // Replaces the content with one text node (none for empty text).
+  void SetText(std::wstring_view text);
+  // The text of every descendant text node in order, exactly as stored.
+  std::wstring TextContent() const;
+  // The text a reader sees: whitespace collapsed and trimmed, except under white-space pre*.
+  std::wstring VisibleText() const;
+
+  // ---- style
+  // The cascade's result; elements with the same rules and parent style share one object,
+  // so pointer equality means equal specified styles. Never null once styled (an empty
+  // style before the first Restyle).
+  const SpecifiedStyle& specifiedStyle() const;
+  const std::shared_ptr<const SpecifiedStyle>& specifiedStylePtr() const { return style_; }
+  void SetSpecifiedStyle(std::shared_ptr<const SpecifiedStyle> style);
+  // Bumped whenever the specified style object changes.
+  std::uint32_t styleGeneration() const { return styleGeneration_; }
+
+  // ---- what later stages must redo
+  ElementDirty dirty() const { return dirty_; }
+  void ClearDirty(ElementDirty bits) { dirty_ = dirty_ & ~bits; }
+  // Marks this element and flags its ancestors (Descendant*) and the document.
+  void MarkStyleDirty();
+  void MarkLayoutDirty();
+
+  // Layout's per-element data; reset when the element leaves its document.
+  std::unique_ptr<LayoutExtension> layout;
+
+ private:
+  friend class Document;
+  void AttachSubtree(Document* doc);  // sets document() below and including this
+  void DetachSubtree();
+  void Adopt(Node& child, std::size_t index);
+  void Renumber(std::size_t from);
+  void UpdateCachedAttribute(const Attribute& a);
+
+  std::string tag_;
+  std::vector<Attribute> attrs_;
+  std::string id_;
+  std::vector<std::string> classes_;
+  UINT state_ = 0;
+  unsigned hostRefs_ = 0;
+  std::vector<RefPtr<Node>> children_;
+  std::shared_ptr<const SpecifiedStyle> style_;
+  std::uint32_t styleGeneration_ = 0;
+  ElementDirty dirty_ = ElementDirty::Style;
+};
+
+}  // namespace UiEngine
