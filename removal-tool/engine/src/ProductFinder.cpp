@@ -3,6 +3,8 @@
 #include "RemovalTool/Log.h"
 #include "RemovalTool/ProductInfo.h"
 #include "RemovalTool/Versioner.h"
+#include "WinCommon/Handles.h"
+#include "detail/EntryAttributes.h"
 
 #include <shlwapi.h>
 
@@ -63,6 +65,93 @@ void ProductFinder::GetFoundPaths(std::set<std::wstring>& paths) { paths = found
 
 void ProductFinder::GetFoundRegistryKeys(std::set<std::wstring>& keys) { keys = foundRegistryKeys_; }
 
+namespace Detail {
+
+namespace {
+
+AttributeFilter& Filter() {
+  static AttributeFilter filter;
+  return filter;
+}
+
+} // namespace
+
+void SetAttributeFilter(AttributeFilter filter) { Filter() = std::move(filter); }
+
+DWORD EnumeratedAttributes(const std::wstring& path, DWORD attributes) {
+  const AttributeFilter& filter = Filter();
+  return filter ? filter(path, attributes) : attributes;
+}
+
+DWORD EntryAttributes(const std::wstring& path) { return EnumeratedAttributes(path, GetFileAttributesW(path.c_str())); }
+
+} // namespace Detail
+
+namespace {
+
+// A folder given with its trailing separator (an install folder as the installer writes it,
+// a drive root) gets no second one: the paths are shown to the user.
+std::wstring ChildPath(const std::wstring& folder, const wchar_t* name) {
+  const bool separated = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+  return separated ? folder + name : folder + L"\\" + name;
+}
+
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Calls visit(child path, attributes) for each entry of a folder but "." and "..".
+template <class Visit>
+void ForEachEntry(const std::wstring& folder, Visit visit) {
+  WIN32_FIND_DATAW data;
+  const WinCommon::FindHandle find(FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
+                                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!find)
+    return;
+  do {
+    if (!IsDotEntry(data.cFileName)) {
+      const std::wstring child = ChildPath(folder, data.cFileName);
+      visit(child, Detail::EnumeratedAttributes(child, data.dwFileAttributes));
+    }
+  } while (FindNextFileW(find.Get(), &data));
+}
+
+void Record(FailureMap& failures, const std::wstring& path, DWORD code) { failures.emplace(path, code); }
+
+void ListTree(const std::wstring& path, DWORD attributes, std::set<std::wstring>& paths) {
+  if (Detail::IsPlainFolder(attributes)) {
+    ForEachEntry(path, [&](const std::wstring& child, DWORD childAttributes) {
+      if (Detail::IsPlainFolder(childAttributes))
+        ListTree(child, childAttributes, paths);
+      else
+        paths.insert(child);
+    });
+  }
+  paths.insert(path);
+}
+
+void DeleteTree(const std::wstring& folder, DWORD attributes, FailureMap& failures) {
+  if (Detail::IsLink(attributes)) {
+    Detail::RemoveLink(folder, attributes, failures);
+    return;
+  }
+  if (Detail::IsPlainFolder(attributes)) {
+    ForEachEntry(folder, [&](const std::wstring& child, DWORD childAttributes) {
+      if (Detail::IsPlainFolder(childAttributes) || Detail::IsLink(childAttributes))
+        DeleteTree(child, childAttributes, failures);
+      else if (!DeleteFileW(child.c_str()))
+        Record(failures, child, GetLastError());
+    });
+  }
+  if (!RemoveDirectoryW(folder.c_str())) {
+    const DWORD code = GetLastError();
+    if (PathFileExistsW(folder.c_str()))
+      Record(failures, folder, code);
+  }
+}
+
+} // namespace
+
 void ProductFinder::SearchFileSystem() {
   progress_(L"Searching in file system...");
   for (int kind : foundKinds_) {
@@ -76,21 +165,22 @@ void ProductFinder::SearchFileSystem() {
   if (!versioner_)
     return;
   for (const std::wstring& entry : versioner_->Files(candidateKinds_)) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(std::filesystem::path(entry), ec);
-    if (ec || !std::filesystem::exists(status))
+    // The entry's own status: a link at a trace path is a trace, what it points to is not.
+    const DWORD attributes = Detail::EntryAttributes(entry);
+    if (Detail::IsAbsent(attributes))
       continue;
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // An install folder that names a system folder (a drive root, Program Files): the removal
     // keeps it, so what is in it is no trace of the product either.
-    if (std::filesystem::is_directory(status) && IsProtectedFolder(entry)) {
+    if (folder && IsProtectedFolder(entry)) {
       RT_LOG_WARNING(L"not listing a system folder or one of its parents: " << entry);
       continue;
     }
-    if (std::filesystem::is_directory(status))
+    if (folder)
       foldersToRemove_.insert(entry);
     else
       filesToRemove_.insert(entry);
-    ListFolderTree(entry, foundPaths_);
+    ListTree(entry, attributes, foundPaths_);
   }
   for (const std::wstring& shortcut : versioner_->Shortcuts(candidateKinds_)) {
     std::error_code ec;
@@ -99,71 +189,26 @@ void ProductFinder::SearchFileSystem() {
   }
 }
 
-namespace {
 
-bool IsDotEntry(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+void Detail::RemoveLink(const std::wstring& link, DWORD attributes, FailureMap& failures) {
+  // Junctions and symbolic links to folders are folder entries; links to files are files.
+  const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(link.c_str()) != FALSE
+                                                                     : DeleteFileW(link.c_str()) != FALSE;
+  if (!removed) {
+    const DWORD code = GetLastError();
+    if (!Detail::IsAbsent(Detail::EntryAttributes(link)))
+      failures.emplace(link, code);
+  }
 }
 
-bool IsFolder(const WIN32_FIND_DATAW& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-
-// Junctions and symbolic links are entries of their own: never walked into.
-bool IsLink(const WIN32_FIND_DATAW& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-
-template <class Visit>
-void ForEachEntry(const std::wstring& folder, Visit visit) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                 FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE)
-    return;
-  do {
-    if (!IsDotEntry(data.cFileName))
-      visit(data);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-}
-
-void Record(FailureMap& failures, const std::wstring& path, DWORD code) { failures.emplace(path, code); }
-
-// A folder given with its trailing separator (an install folder as the installer writes it,
-// a drive root) gets no second one: the paths are shown to the user.
-std::wstring ChildPath(const std::wstring& folder, const wchar_t* name) {
-  const bool separated = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
-  return separated ? folder + name : folder + L"\\" + name;
-}
-
-} // namespace
-
+// A folder given to a walk may itself be a link: then only the link is listed or removed,
+// never what it points to.
 void ListFolderTree(const std::wstring& path, std::set<std::wstring>& paths) {
-  ForEachEntry(path, [&](const WIN32_FIND_DATAW& data) {
-    const std::wstring child = ChildPath(path, data.cFileName);
-    if (IsFolder(data) && !IsLink(data))
-      ListFolderTree(child, paths);
-    else
-      paths.insert(child);
-  });
-  paths.insert(path);
+  ListTree(path, Detail::EntryAttributes(path), paths);
 }
 
 void DeleteFolderTree(const std::wstring& folder, FailureMap& failures) {
-  ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-    const std::wstring child = ChildPath(folder, data.cFileName);
-    if (IsFolder(data) && !IsLink(data)) {
-      DeleteFolderTree(child, failures);
-    } else if (IsFolder(data)) {
-      // A link to a folder: remove the link itself, never what it points to.
-      if (!RemoveDirectoryW(child.c_str()))
-        Record(failures, child, GetLastError());
-    } else if (!DeleteFileW(child.c_str())) {
-      Record(failures, child, GetLastError());
-    }
-  });
-  if (!RemoveDirectoryW(folder.c_str())) {
-    const DWORD code = GetLastError();
-    if (PathFileExistsW(folder.c_str()))
-      Record(failures, folder, code);
-  }
+  DeleteTree(folder, Detail::EntryAttributes(folder), failures);
 }
 
 } // namespace RemovalTool

@@ -7,6 +7,7 @@
 #include "RemovalTool/ProductInfo.h"
 #include "RemovalTool/Versioner.h"
 #include "Support/FileSystem.h"
+#include "detail/EntryAttributes.h"
 
 #include <filesystem>
 
@@ -61,6 +62,13 @@ void ProductFinder::RemoveFolder(const std::wstring& folder, FailureMap& failure
     RT_LOG_WARNING(L"not removing a system folder or one of its parents: " << folder);
     return;
   }
+  // A link goes as an entry of its own: neither the one-call removal nor the walk may reach
+  // what it points to, nor schedule any of that for the restart.
+  const DWORD attributes = Detail::EntryAttributes(folder);
+  if (Detail::IsLink(attributes)) {
+    Detail::RemoveLink(folder, attributes, failures);
+    return;
+  }
   if (!Support::FileSystem::RemoveAll(folder))
     DeleteFolderTree(folder, failures);
 }
@@ -105,6 +113,11 @@ void ProductFinder::Remove() {
   for (const std::wstring& folder : foldersToRemove_)
     RemoveFolder(folder, failures);
   for (const std::wstring& file : filesToRemove_) {
+    const DWORD attributes = Detail::EntryAttributes(file);
+    if (Detail::IsLink(attributes)) {
+      Detail::RemoveLink(file, attributes, failures);
+      continue;
+    }
     if (!Support::FileSystem::Remove(file)) {
       // The helper logged the failure; ask once more for the code to report.
       if (!DeleteFileW(file.c_str()))
