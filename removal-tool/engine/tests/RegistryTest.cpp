@@ -303,6 +303,14 @@ TEST(RegistryDelete, UndeletableSubkeyEndsTheWalk) {
   }
 }
 
-TEST(IsWow64, AnswersWhetherThe64BitViewExists) { EXPECT_EQ(ProcessIsWow64(), RemovalTool::IsWow64()); }
+// Told by the registry itself: a key made in the 64-bit view of HKLM\Software is missing from
+// the 32-bit view only on 64-bit Windows (32-bit Windows ignores the view flags).
+TEST(IsWow64, AnswersWhetherThe64BitViewExists) {
+  RegistryKeyGuard key(HKEY_LOCAL_MACHINE, UniqueKeyPath(L"wow64"));
+  ASSERT_TRUE(TestSupport::CreateKey(HKEY_LOCAL_MACHINE, key.Path(), KEY_WOW64_64KEY));
+  const bool separateViews = !KeyExists(HKEY_LOCAL_MACHINE, key.Path(), KEY_WOW64_32KEY);
+  EXPECT_EQ(separateViews, RemovalTool::IsWow64());
+  EXPECT_EQ(separateViews, RemovalTool::IsWow64()) << "the stored answer";
+}
 
 } // namespace

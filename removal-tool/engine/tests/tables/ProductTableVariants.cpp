@@ -93,10 +93,12 @@ TEST(BrokenTable, LogsTheFormatErrorOncePerDescription) {
 #endif
 
 #if defined(TABLE_ARRAY)
-TEST(BrokenTable, TheKeyIsNotStoredWhenTheTopLevelIsNoObject) {
-  // The parse succeeded, so the key's UTF-8 form is there; the array refused the look-up.
+TEST(BrokenTable, TheKeyIsStoredWhenTheTextParsesThoughTheTopLevelIsNoObject) {
+  // The parse succeeded, so the key's UTF-8 form is there (a text that does not parse leaves
+  // it empty); the array refused the look-up, so there is no module object.
   auto startup = GetProductInfo(L"startup", nullptr);
   EXPECT_EQ("startup", startup->ModuleKeyUtf8());
+  ExpectNoModuleObject(startup);
 }
 #endif
 
