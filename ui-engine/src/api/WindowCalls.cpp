@@ -1,10 +1,14 @@
-// Placeholder until the window stage lands: the window calls answer "nothing done".
+// Placeholder until the window stage lands: the window calls answer "nothing done"; the
+// window's state is made at WM_CREATE and dropped at WM_DESTROY.
 #include "api/Calls.h"
+#include "core/WindowState.h"
 
 namespace UiEngine {
 namespace {
-LRESULT WINAPI ProcND(HWND, UINT, WPARAM, LPARAM, BOOL* handled) {
+LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM, LPARAM, BOOL* handled) {
   if (handled) *handled = FALSE;
+  if (msg == WM_CREATE) WindowStateFor(hwnd);
+  if (msg == WM_DESTROY) DropWindowState(hwnd);
   return 0;
 }
 BOOL WINAPI UpdateWindowCall(HWND) { return FALSE; }

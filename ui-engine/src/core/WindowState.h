@@ -14,10 +14,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dom/Document.h"
 
 namespace UiEngine {
+
+// A resource asked of the host and not answered yet (SciterDataReady fills it).
+struct PendingLoad {
+  std::wstring url;
+  bool delivered = false;
+  std::vector<std::uint8_t> bytes;
+};
 
 // The layout/paint/input stage's per-window data.
 class WindowExtension {
@@ -43,8 +51,13 @@ struct WindowState {
   // SciterSetOption per window (accepted; only what the stages read has an effect).
   std::map<UINT, UINT_PTR> options;
 
-  std::unique_ptr<Document> document;  // null until a page is loaded
+  // Null until a page is loaded; each SciterLoadHtml puts a new one in place (elements of
+  // the old one that are still held stay valid, detached).
+  std::unique_ptr<Document> document;
   std::wstring baseUrl;
+
+  // The innermost load-data request in progress (null when none).
+  PendingLoad* pendingLoad = nullptr;
 
   std::unique_ptr<WindowExtension> ext;
 

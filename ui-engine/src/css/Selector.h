@@ -30,9 +30,12 @@ struct Compound {
   std::vector<std::string> classes;
   std::vector<AttributeCondition> attributes;
   UINT states = 0;  // STATE_* bits that must all be set
+  bool firstChild = false;
+  bool lastChild = false;
 };
 
-enum class Combinator : std::uint8_t { Descendant, Child };
+// " ", ">", "+", "~".
+enum class Combinator : std::uint8_t { Descendant, Child, NextSibling, SubsequentSibling };
 
 struct ComplexSelector {
   // Left to right; combinators[i] joins compounds[i] and compounds[i + 1].

@@ -1,5 +1,6 @@
 #include "dom/Element.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "css/SpecifiedStyle.h"
@@ -145,6 +146,9 @@ void Element::Adopt(Node& child, std::size_t index) {
       child.document_ = d;
   }
   if (Element* e = child.AsElement()) e->MarkStyleDirty();
+  // :first-child, :last-child and sibling combinators of the neighbours may change.
+  if (Node* p = child.previousSibling(); p && p->isElement()) p->AsElement()->MarkStyleDirty();
+  if (Node* n = child.nextSibling(); n && n->isElement()) n->AsElement()->MarkStyleDirty();
   MarkLayoutDirty();
 }
 
@@ -177,12 +181,32 @@ RefPtr<Node> Element::RemoveChild(std::size_t index) {
     e->DetachSubtree();
   else
     n->document_ = nullptr;
+  if (index > 0 && children_[index - 1]->isElement()) children_[index - 1]->AsElement()->MarkStyleDirty();
+  if (index < children_.size() && children_[index]->isElement()) children_[index]->AsElement()->MarkStyleDirty();
   MarkLayoutDirty();
   return n;
 }
 
 void Element::RemoveAllChildren() {
-  if (children_.empty()) return;
+  TakeChildren();  // releases the nodes no one else holds
+}
+
+void Element::InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes) {
+  nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
+                             [this](const RefPtr<Node>& n) { return !n || n->parent_ || n.get() == this; }),
+              nodes.end());
+  if (nodes.empty()) return;
+  if (index > children_.size()) index = children_.size();
+  std::vector<Node*> added;
+  added.reserve(nodes.size());
+  for (auto& n : nodes) added.push_back(n.get());
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(nodes.begin()),
+                   std::make_move_iterator(nodes.end()));
+  Renumber(index);
+  for (std::size_t k = 0; k < added.size(); ++k) Adopt(*added[k], index + k);
+}
+
+std::vector<RefPtr<Node>> Element::TakeChildren() {
   std::vector<RefPtr<Node>> old = std::move(children_);
   children_.clear();
   for (auto& n : old) {
@@ -193,8 +217,8 @@ void Element::RemoveAllChildren() {
     else
       n->document_ = nullptr;
   }
-  MarkLayoutDirty();
-  // `old` releases the nodes no one else holds.
+  if (!old.empty()) MarkLayoutDirty();
+  return old;
 }
 
 void Element::AttachSubtree(Document* doc) {

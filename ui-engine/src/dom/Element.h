@@ -93,6 +93,10 @@ class Element final : public Node {
   // The removed node; it stays alive while the returned reference (or any other) holds it.
   RefPtr<Node> RemoveChild(std::size_t index);
   void RemoveAllChildren();
+  // Inserts nodes (without a parent) at index in one step: linear in both counts.
+  void InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes);
+  // Removes every child and hands them over, in order.
+  std::vector<RefPtr<Node>> TakeChildren();
 
   // ---- content
   // Parses UTF-8 HTML as a fragment: SIH_REPLACE_CONTENT, SIH_INSERT_AT_START or

@@ -10,6 +10,11 @@ void Text::SetData(std::wstring data) {
   if (Element* p = parent()) p->MarkLayoutDirty();
 }
 
+void Text::AppendData(std::wstring_view more) {
+  data_.append(more);
+  if (Element* p = parent()) p->MarkLayoutDirty();
+}
+
 bool Text::isWhitespaceOnly() const {
   for (wchar_t c : data_)
     if (!IsHtmlSpace(c)) return false;

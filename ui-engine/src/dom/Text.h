@@ -17,6 +17,7 @@ class Text final : public Node {
   // UTF-16.
   const std::wstring& data() const { return data_; }
   void SetData(std::wstring data);
+  void AppendData(std::wstring_view more);
 
   // Only blanks, tabs, carriage returns, line feeds and form feeds.
   bool isWhitespaceOnly() const;

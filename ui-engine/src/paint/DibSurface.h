@@ -2,6 +2,8 @@
 // from. Pixels are premultiplied BGRA (0xAARRGGBB as a uint32_t).
 #pragma once
 
+#include "paint/GdiHandles.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -23,7 +25,7 @@ class DibSurface {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  HDC Dc() const { return dc_; }
+  HDC Dc() const { return dc_.Get(); }
   std::uint32_t* Pixels() const { return pixels_; }
   int StrideBytes() const { return width_ * 4; }
   std::uint32_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
@@ -37,8 +39,8 @@ class DibSurface {
 
   int width_ = 0;
   int height_ = 0;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
+  UniqueMemoryDc dc_;
+  UniqueBitmap bitmap_;  // selected into dc_ while both live
   HGDIOBJ oldBitmap_ = nullptr;
   std::uint32_t* pixels_ = nullptr;
 };

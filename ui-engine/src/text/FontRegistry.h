@@ -63,8 +63,16 @@ class FontRegistry {
 
  private:
   struct Entry;
+  struct Alias {
+    std::wstring family;  // lower case
+    int weight;
+    FontStyle style;
+    const RegisteredFace* face;
+  };
+  void AddAlias(std::wstring_view family, int weight, FontStyle style, const RegisteredFace* face);
+
   std::vector<std::unique_ptr<Entry>> entries_;
-  std::vector<std::unique_ptr<RegisteredFace>> faces_;
+  std::vector<Alias> aliases_;
   unsigned generation_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // with the size; GdiPlusPainter draws with the same faces at these advances.
 #pragma once
 
+#include "paint/GdiHandles.h"
 #include "text/FontRegistry.h"
 #include "text/TextMeasurer.h"
 
@@ -49,7 +50,7 @@ class GdiTextMeasurer : public TextMeasurer {
   Face* FindOrMakeFace(const std::wstring& family, int weight, bool italic, const RegisteredFace* registered);
 
   std::shared_ptr<const FontRegistry> registry_;
-  HDC dc_ = nullptr;
+  UniqueMemoryDc dc_;
   std::vector<std::unique_ptr<Face>> faces_;
   std::vector<std::unique_ptr<Font>> fonts_;
 };

@@ -37,9 +37,9 @@ struct FontMetrics {
   float ascent = 0;
   float descent = 0;
   float lineGap = 0;
-  float underlineOffset = 0;     // below the baseline
+  float underlineOffset = 0;     // from the baseline down to the top of an underline
   float underlineThickness = 1;
-  float strikeoutOffset = 0;     // above the baseline
+  float strikeoutOffset = 0;     // from the baseline up to the top of a line-through
   // The CSS "line-height: normal".
   float NormalLineHeight() const { return ascent + descent + lineGap; }
 };

@@ -1,0 +1,423 @@
+#include "html/HtmlParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Utf.h"
+
+namespace UiEngine::html {
+namespace {
+
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool In(std::string_view tag, std::initializer_list<std::string_view> set) {
+  return std::find(set.begin(), set.end(), tag) != set.end();
+}
+
+bool IsVoid(std::string_view t) {
+  return In(t, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
+                "track", "wbr"});
+}
+bool IsRawText(std::string_view t) { return t == "script" || t == "style"; }
+bool IsEscapableRawText(std::string_view t) { return t == "title" || t == "textarea"; }
+bool IsHeadElement(std::string_view t) {
+  return In(t, {"title", "meta", "link", "style", "script", "base", "noscript"});
+}
+// Start tags that close an open p.
+bool ClosesP(std::string_view t) {
+  return In(t, {"address", "article", "aside", "blockquote", "details", "div", "dl", "fieldset", "figure", "footer",
+                "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main", "menu", "nav", "ol", "p", "pre",
+                "section", "table", "ul", "li", "dd", "dt"});
+}
+// Whitespace-only text directly inside these shows nothing.
+bool DropsWhitespace(std::string_view t) {
+  return In(t, {"html", "head", "table", "thead", "tbody", "tfoot", "tr", "select", "optgroup"});
+}
+
+struct NamedReference {
+  std::string_view name;
+  std::uint32_t cp;
+};
+constexpr NamedReference kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''},
+                                     {"nbsp", 0xA0}};
+
+// A reference at s[i] == '&': its code point and length, or 0 when it is not one.
+std::size_t MatchReference(std::string_view s, std::size_t i, std::uint32_t& cp) {
+  std::size_t j = i + 1;
+  if (j < s.size() && s[j] == '#') {
+    ++j;
+    bool hex = j < s.size() && (s[j] == 'x' || s[j] == 'X');
+    if (hex) ++j;
+    std::size_t start = j;
+    std::uint64_t v = 0;
+    while (j < s.size() && (hex ? std::isxdigit(static_cast<unsigned char>(s[j])) != 0 : IsAsciiDigit(s[j]))) {
+      char c = s[j];
+      unsigned d = IsAsciiDigit(c) ? unsigned(c - '0') : unsigned(Lower(c) - 'a' + 10);
+      if (v <= 0x10FFFF) v = v * (hex ? 16 : 10) + d;
+      ++j;
+    }
+    if (j == start) return 0;
+    if (j < s.size() && s[j] == ';') ++j;
+    cp = (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) ? 0xFFFD : static_cast<std::uint32_t>(v);
+    return j - i;
+  }
+  std::size_t start = j;
+  while (j < s.size() && j - start < 16 && (IsAsciiAlpha(s[j]) || IsAsciiDigit(s[j]))) ++j;
+  if (j == start || j >= s.size() || s[j] != ';') return 0;
+  std::string_view name = s.substr(start, j - start);
+  for (const auto& r : kNamed)
+    if (r.name == name) {
+      cp = r.cp;
+      return j + 1 - i;
+    }
+  return 0;
+}
+
+void AppendDecodedUtf16(std::string_view s, std::wstring& out) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const void* amp = std::memchr(s.data() + i, '&', s.size() - i);
+    std::size_t end = amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - s.data()) : s.size();
+    AppendUtf8AsUtf16(s.substr(i, end - i), out);
+    i = end;
+    if (i >= s.size()) break;
+    std::uint32_t cp;
+    if (std::size_t n = MatchReference(s, i, cp)) {
+      AppendCodePointUtf16(cp, out);
+      i += n;
+    } else {
+      out.push_back(L'&');
+      ++i;
+    }
+  }
+}
+
+struct RawAttribute {
+  std::string name;
+  std::string value;
+};
+
+class TreeBuilder {
+ public:
+  // Document mode: into doc's html/head/body. Fragment mode: into container.
+  TreeBuilder(Document* doc, Element& container) : doc_(doc), base_(&container) {
+    if (doc_) {
+      head_ = doc_->head();
+      body_ = doc_->body();
+    }
+    stack_.push_back(base_);
+  }
+
+  void Run(std::string_view s) {
+    s_ = s;
+    i_ = 0;
+    while (i_ < s_.size()) {
+      const void* lt = std::memchr(s_.data() + i_, '<', s_.size() - i_);
+      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data()) : s_.size();
+      if (end > i_) AppendDecodedUtf16(s_.substr(i_, end - i_), text_);
+      i_ = end;
+      if (i_ >= s_.size()) break;
+      Markup();
+    }
+    FlushText();
+  }
+
+ private:
+  Element& Current() { return *stack_.back(); }
+
+  void FlushText() {
+    if (text_.empty()) return;
+    bool blank = std::all_of(text_.begin(), text_.end(), [](wchar_t c) { return IsHtmlSpace(c); });
+    Element* parent = &Current();
+    if (doc_ && parent == base_) {
+      // Text between the top-level parts of a page: blanks vanish, anything else opens the body.
+      if (blank && !bodyStarted_) {
+        text_.clear();
+        return;
+      }
+      parent = StartBody();
+    }
+    if (blank && DropsWhitespace(parent->tag())) {
+      text_.clear();
+      return;
+    }
+    if (Node* last = parent->lastChild(); last && last->isText()) {
+      last->AsText()->AppendData(text_);
+    } else {
+      parent->AppendChild(MakeRef<Text>(std::move(text_)));
+    }
+    text_.clear();
+  }
+
+  Element* StartBody() {
+    bodyStarted_ = true;
+    if (stack_.size() == 1) stack_.push_back(body_);
+    return body_;
+  }
+
+  void Markup() {
+    std::size_t i = i_;
+    auto rest = [&](std::size_t k) { return s_.size() - k; };
+    if (rest(i) >= 4 && s_.compare(i, 4, "<!--") == 0) {
+      std::size_t e = s_.find("-->", i + 4);
+      i_ = e == std::string_view::npos ? s_.size() : e + 3;
+      return;
+    }
+    if (rest(i) >= 2 && (s_[i + 1] == '!' || s_[i + 1] == '?')) {
+      std::size_t e = s_.find('>', i + 2);
+      i_ = e == std::string_view::npos ? s_.size() : e + 1;
+      return;
+    }
+    if (rest(i) >= 2 && s_[i + 1] == '/') {
+      if (rest(i) >= 3 && IsAsciiAlpha(s_[i + 2])) {
+        std::size_t j = i + 2;
+        std::string name;
+        while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') name.push_back(Lower(s_[j++]));
+        std::size_t e = s_.find('>', j);
+        i_ = e == std::string_view::npos ? s_.size() : e + 1;
+        if (e == std::string_view::npos) return;  // cut off inside the tag
+        FlushText();
+        EndTag(name);
+        return;
+      }
+      // "</>" vanishes, "</ ..." is a bogus comment
+      std::size_t e = s_.find('>', i + 2);
+      i_ = e == std::string_view::npos ? s_.size() : e + 1;
+      return;
+    }
+    if (rest(i) >= 2 && IsAsciiAlpha(s_[i + 1])) {
+      StartTagAt(i);
+      return;
+    }
+    text_.push_back(L'<');
+    i_ = i + 1;
+  }
+
+  void StartTagAt(std::size_t i) {
+    std::size_t j = i + 1;
+    std::string name;
+    while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') name.push_back(Lower(s_[j++]));
+    std::vector<RawAttribute> attrs;
+    bool selfClosing = false;
+    for (;;) {
+      while (j < s_.size() && (IsSpace(s_[j]) || s_[j] == '/')) {
+        selfClosing = s_[j] == '/';
+        ++j;
+      }
+      if (j >= s_.size()) {
+        i_ = s_.size();  // cut off inside the tag: dropped
+        return;
+      }
+      if (s_[j] == '>') {
+        ++j;
+        break;
+      }
+      selfClosing = false;
+      std::size_t ns = j;
+      ++j;  // a name may begin with '='
+      while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>' && s_[j] != '=') ++j;
+      RawAttribute a;
+      for (std::size_t k = ns; k < j; ++k) a.name.push_back(Lower(s_[k]));
+      std::size_t k = j;
+      while (k < s_.size() && IsSpace(s_[k])) ++k;
+      if (k < s_.size() && s_[k] == '=') {
+        ++k;
+        while (k < s_.size() && IsSpace(s_[k])) ++k;
+        if (k < s_.size() && (s_[k] == '"' || s_[k] == '\'')) {
+          char q = s_[k];
+          std::size_t e = s_.find(q, k + 1);
+          if (e == std::string_view::npos) {
+            i_ = s_.size();
+            return;
+          }
+          a.value = DecodeReferencesUtf8(s_.substr(k + 1, e - k - 1));
+          j = e + 1;
+        } else {
+          std::size_t e = k;
+          while (e < s_.size() && !IsSpace(s_[e]) && s_[e] != '>') ++e;
+          a.value = DecodeReferencesUtf8(s_.substr(k, e - k));
+          j = e;
+        }
+      }
+      std::string clean;
+      AppendSanitizedUtf8(a.name, clean);
+      a.name = std::move(clean);
+      attrs.push_back(std::move(a));
+    }
+    i_ = j;
+    (void)selfClosing;  // as in HTML: only void elements end at once
+    FlushText();
+    StartTag(name, attrs);
+  }
+
+  static void CopyAttributes(Element& e, const std::vector<RawAttribute>& attrs) {
+    for (const RawAttribute& a : attrs)
+      if (!e.HasAttribute(a.name)) e.SetAttribute(a.name, a.value);
+  }
+
+  // Pops up to and including the innermost open `tag` above the boundary tags; true if found.
+  bool CloseOpen(std::string_view tag, std::initializer_list<std::string_view> boundaries) {
+    for (std::size_t k = stack_.size(); k-- > 1;) {
+      const std::string& t = stack_[k]->tag();
+      if (t == tag) {
+        stack_.resize(k);
+        return true;
+      }
+      if (In(t, boundaries)) return false;
+    }
+    return false;
+  }
+
+  void StartTag(const std::string& tag, const std::vector<RawAttribute>& attrs) {
+    if (tag == "html") {
+      if (doc_) CopyAttributes(doc_->root(), attrs);
+      return;
+    }
+    if (tag == "head") {
+      if (doc_ && !bodyStarted_) CopyAttributes(*head_, attrs);
+      return;
+    }
+    if (tag == "body") {
+      if (doc_) {
+        CopyAttributes(*body_, attrs);
+        StartBody();
+      }
+      return;
+    }
+
+    Element* parent;
+    if (doc_ && stack_.size() == 1) {
+      parent = (!bodyStarted_ && IsHeadElement(tag)) ? head_ : StartBody();
+    } else {
+      if (ClosesP(tag)) CloseOpen("p", {"button", "table", "td", "th", "div", "li"});
+      if (tag == "li") CloseOpen("li", {"ul", "ol"});
+      if (tag == "dt" || tag == "dd") {
+        if (!CloseOpen("dt", {"dl"})) CloseOpen("dd", {"dl"});
+      }
+      if (tag == "option") CloseOpen("option", {"select", "optgroup", "datalist"});
+      if (tag == "optgroup") CloseOpen("optgroup", {"select"});
+      if (tag == "tr") CloseOpen("tr", {"table", "tbody", "thead", "tfoot"});
+      if (tag == "td" || tag == "th") {
+        if (!CloseOpen("td", {"tr", "table"})) CloseOpen("th", {"tr", "table"});
+      }
+      if (tag == "button") CloseOpen("button", {});
+      if (tag == "a") CloseOpen("a", {});
+      parent = &Current();
+    }
+
+    RefPtr<Element> e = MakeRef<Element>(tag);
+    CopyAttributes(*e, attrs);
+    // Form states start from their attributes; from then on the state bits rule.
+    if (e->HasAttribute("disabled")) e->SetState(STATE_DISABLED, 0);
+    if (e->HasAttribute("checked") || (tag == "option" && e->HasAttribute("selected"))) e->SetState(STATE_CHECKED, 0);
+    Element* raw = e.get();
+    parent->AppendChild(std::move(e));
+
+    if (IsRawText(tag) || IsEscapableRawText(tag)) {
+      RawText(*raw, tag, IsEscapableRawText(tag));
+      return;
+    }
+    if (IsVoid(tag)) return;
+    if (stack_.size() >= kMaxDepth) return;  // too deep: its content goes beside it
+    if (doc_ && parent == head_ && stack_.size() == 1) return;  // head content other than raw text: none
+    if (parent != &Current()) {
+      // Inserted in head or body from the top level: continue inside it.
+      stack_.push_back(parent);
+    }
+    stack_.push_back(raw);
+  }
+
+  void RawText(Element& e, const std::string& tag, bool decode) {
+    // Up to "</tag" followed by a blank, '/' or '>' in any letter case.
+    std::size_t j = i_, end = s_.size(), after = s_.size();
+    while ((j = s_.find("</", j)) != std::string_view::npos) {
+      std::size_t k = j + 2;
+      bool same = s_.size() - k >= tag.size();
+      for (std::size_t n = 0; same && n < tag.size(); ++n) same = Lower(s_[k + n]) == tag[n];
+      k += tag.size();
+      if (same && (k >= s_.size() || IsSpace(s_[k]) || s_[k] == '/' || s_[k] == '>')) {
+        end = j;
+        std::size_t gt = s_.find('>', k);
+        after = gt == std::string_view::npos ? s_.size() : gt + 1;
+        break;
+      }
+      j += 2;
+    }
+    std::wstring content;
+    if (decode)
+      AppendDecodedUtf16(s_.substr(i_, end - i_), content);
+    else
+      AppendUtf8AsUtf16(s_.substr(i_, end - i_), content);
+    if (!content.empty()) e.AppendChild(MakeRef<Text>(std::move(content)));
+    i_ = after;
+  }
+
+  void EndTag(const std::string& tag) {
+    if (tag == "html" || tag == "head" || tag == "body") return;
+    if (tag == "br") {
+      StartTag("br", {});
+      return;
+    }
+    for (std::size_t k = stack_.size(); k-- > 1;) {
+      if (stack_[k]->tag() == tag) {
+        stack_.resize(k);
+        // Keep the body open in a page: content after it still belongs to it.
+        return;
+      }
+    }
+    // No such element open: ignored.
+  }
+
+  Document* doc_;
+  Element* base_;
+  Element* head_ = nullptr;
+  Element* body_ = nullptr;
+  bool bodyStarted_ = false;
+  std::vector<Element*> stack_;
+  std::wstring text_;
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::string DecodeReferencesUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t amp = s.find('&', i);
+    std::size_t end = amp == std::string_view::npos ? s.size() : amp;
+    AppendSanitizedUtf8(s.substr(i, end - i), out);
+    i = end;
+    if (i >= s.size()) break;
+    std::uint32_t cp;
+    if (std::size_t n = MatchReference(s, i, cp)) {
+      AppendCodePointUtf8(cp, out);
+      i += n;
+    } else {
+      out.push_back('&');
+      ++i;
+    }
+  }
+  return out;
+}
+
+void ParsePage(Document& doc, std::string_view utf8) {
+  // A byte order mark is not content.
+  if (utf8.size() >= 3 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) utf8.remove_prefix(3);
+  TreeBuilder b(&doc, doc.root());
+  b.Run(utf8);
+}
+
+std::vector<RefPtr<Node>> ParseFragment(std::string_view utf8) {
+  RefPtr<Element> container = MakeRef<Element>("#fragment");
+  TreeBuilder b(nullptr, *container);
+  b.Run(utf8);
+  return container->TakeChildren();
+}
+
+}  // namespace UiEngine::html

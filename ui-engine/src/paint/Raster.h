@@ -1,0 +1,68 @@
+// Pixel work the painter does itself: composing layers, coverage masks and blurred shadows
+// on premultiplied 32-bit pixels.
+#pragma once
+
+#include "paint/Painter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace Gdiplus {
+class GraphicsPath;
+}
+
+namespace UiEngine {
+
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  static PixelRect FromEdges(int l, int t, int r, int b) { return {l, t, std::max(0, r - l), std::max(0, b - t)}; }
+  int Right() const { return x + width; }
+  int Bottom() const { return y + height; }
+  bool IsEmpty() const { return width <= 0 || height <= 0; }
+  PixelRect Intersect(const PixelRect& o) const {
+    return FromEdges(std::max(x, o.x), std::max(y, o.y), std::min(Right(), o.Right()), std::min(Bottom(), o.Bottom()));
+  }
+};
+
+// Pixels owned elsewhere; stride in pixels.
+struct PixelBuffer {
+  std::uint32_t* data = nullptr;
+  int width = 0, height = 0, stride = 0;
+  std::uint32_t* Row(int y) const { return data + static_cast<std::size_t>(y) * stride; }
+  void Fill(const PixelRect& r, std::uint32_t value) const;
+};
+
+// A path of the rounded rectangle (radii fitted to it) added as one figure.
+void AddRoundRectPath(Gdiplus::GraphicsPath& path, const RectF& rect, const Radii& radii);
+
+// Antialiased coverage (0..255) of the rounded rectangle over the pixels of bounds, row by row.
+std::vector<std::uint8_t> RoundRectCoverage(const PixelRect& bounds, const RectF& rect, const Radii& radii);
+
+// dst = src * mask * opacity + dst * (1 - that alpha), over area (same coordinates in both).
+void CompositeMasked(const PixelBuffer& dst, const PixelBuffer& src, const PixelRect& area, const std::uint8_t* mask,
+                     float opacity);
+
+// An image placed with its top-left at (x, y) of dst, source-over, limited to clip.
+struct OwnedPixels {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+void CompositeAt(const PixelBuffer& dst, const OwnedPixels& src, int x, int y, const PixelRect& clip);
+
+// Three box blurs approximating a Gaussian of the given standard deviation, in place, on an
+// alpha plane.
+void BlurAlpha(std::vector<std::uint8_t>& alpha, int width, int height, float sigma);
+
+struct ShadowBitmap {
+  int x = 0, y = 0;  // device position of the pixels' top-left
+  OwnedPixels pixels;
+};
+
+// Recently drawn shadows, so that repainting a window does not blur the same shapes again.
+class ShadowCache {
+ public:
+  static const ShadowBitmap& Get(const RectF& shape, const Radii& radii, float blur, Color color);
+};
+
+}  // namespace UiEngine

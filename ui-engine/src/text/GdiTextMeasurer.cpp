@@ -1,0 +1,314 @@
+#include "text/GdiTextMeasurer.h"
+
+#include "paint/GdiHandles.h"
+#include "paint/GdiPlus.h"
+#include "paint/GdiPlusPainter.h"
+
+#include <array>
+#include <cmath>
+#include <cwctype>
+#include <map>
+#include <unordered_map>
+
+namespace UiEngine {
+namespace {
+
+std::wstring Lower(std::wstring_view s) {
+  std::wstring out(s);
+  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
+  return out;
+}
+
+int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool SystemHasFamily(HDC dc, const std::wstring& family) {
+  static std::map<std::wstring, bool> known;  // the system's fonts don't change under us
+  std::wstring key = Lower(family);
+  auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  bool found = false;
+  if (!family.empty() && family.size() < LF_FACESIZE) {
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    family.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    EnumFontFamiliesExW(dc, &lf, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
+  }
+  known.emplace(key, found);
+  return found;
+}
+
+LOGFONTW MakeLogFont(const std::wstring& family, int height, int weight, bool italic) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic ? TRUE : FALSE;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  lf.lfQuality = ANTIALIASED_QUALITY;
+  family.copy(lf.lfFaceName, LF_FACESIZE - 1);
+  return lf;
+}
+
+}  // namespace
+
+// One face (family, weight, style) measured once at its design size; advances of a size are
+// the design advances scaled.
+struct GdiTextMeasurer::Face {
+  std::wstring family;
+  int weight = 400;
+  bool italic = false;
+  const RegisteredFace* registered = nullptr;
+  UniqueFont designFont;
+  int unitsPerEm = 2048;
+  float ascent = 0, descent = 0, lineGap = 0;
+  float underlinePosition = 0, underlineSize = 0, strikeoutPosition = 0, strikeoutSize = 0;
+  // Advances in design units per block of 256 UTF-16 units, filled on first use.
+  std::unordered_map<unsigned, std::array<float, 256>> blocks;
+};
+
+struct GdiTextMeasurer::Font {
+  FontSpec spec;
+  Face* face = nullptr;
+  UniqueFont gdiFont;
+  std::unique_ptr<Gdiplus::Font> gdiplusFont;
+  bool gdiplusTried = false;
+  ResolvedFont resolved;
+};
+
+GdiTextMeasurer::GdiTextMeasurer(std::shared_ptr<const FontRegistry> registry)
+    : registry_(std::move(registry)), dc_(CreateCompatibleDC(nullptr)) {}
+
+GdiTextMeasurer::~GdiTextMeasurer() {
+  // Fonts go before the DC they were measured on.
+  fonts_.clear();
+  faces_.clear();
+}
+
+GdiTextMeasurer::Face* GdiTextMeasurer::FindOrMakeFace(const std::wstring& family, int weight, bool italic,
+                                                       const RegisteredFace* registered) {
+  for (auto& f : faces_)
+    if (f->family == family && f->weight == weight && f->italic == italic && f->registered == registered)
+      return f.get();
+  auto face = std::make_unique<Face>();
+  face->family = family;
+  face->weight = weight;
+  face->italic = italic;
+  face->registered = registered;
+  LOGFONTW lf = MakeLogFont(family, -2048, weight, italic);
+  face->designFont.Reset(CreateFontIndirectW(&lf));
+  OUTLINETEXTMETRICW otm{};
+  otm.otmSize = sizeof(otm);
+  bool outline = false;
+  if (face->designFont) {
+    SelectedObject select(dc_.Get(), face->designFont.Get());
+    outline = GetOutlineTextMetricsW(dc_.Get(), sizeof(otm), &otm) != 0;
+    if (outline && otm.otmEMSquare > 16 && otm.otmEMSquare != 2048) {
+      face->unitsPerEm = static_cast<int>(otm.otmEMSquare);
+      lf.lfHeight = -face->unitsPerEm;
+    } else {
+      outline = outline && otm.otmEMSquare > 16;
+    }
+  }
+  if (lf.lfHeight != -2048) {
+    face->designFont.Reset(CreateFontIndirectW(&lf));
+    SelectedObject select(dc_.Get(), face->designFont.Get());
+    outline = GetOutlineTextMetricsW(dc_.Get(), sizeof(otm), &otm) != 0;
+  }
+  if (outline) {
+    face->ascent = static_cast<float>(otm.otmTextMetrics.tmAscent);
+    face->descent = static_cast<float>(otm.otmTextMetrics.tmDescent);
+    face->lineGap = static_cast<float>(otm.otmTextMetrics.tmExternalLeading);
+    face->underlinePosition = static_cast<float>(-otm.otmsUnderscorePosition);
+    face->underlineSize = static_cast<float>(otm.otmsUnderscoreSize);
+    face->strikeoutPosition = static_cast<float>(otm.otmsStrikeoutPosition);
+    face->strikeoutSize = static_cast<float>(otm.otmsStrikeoutSize);
+  } else {
+    TEXTMETRICW tm{};
+    if (face->designFont) {
+      SelectedObject select(dc_.Get(), face->designFont.Get());
+      GetTextMetricsW(dc_.Get(), &tm);
+    }
+    face->ascent = static_cast<float>(tm.tmAscent);
+    face->descent = static_cast<float>(tm.tmDescent);
+    face->lineGap = static_cast<float>(tm.tmExternalLeading);
+    face->underlinePosition = face->descent / 2;
+    face->underlineSize = face->unitsPerEm / 16.0f;
+    face->strikeoutPosition = face->ascent / 3;
+    face->strikeoutSize = face->underlineSize;
+  }
+  faces_.push_back(std::move(face));
+  return faces_.back().get();
+}
+
+GdiTextMeasurer::Face* GdiTextMeasurer::FaceFor(const FontSpec& spec) {
+  const bool italic = spec.style == FontStyle::Italic;
+  for (const std::wstring& family : spec.families) {
+    if (registry_) {
+      if (const RegisteredFace* r = registry_->Find(family, spec.weight, spec.style)) {
+        // Bold or italic the face lacks is synthesised, as CSS does.
+        const bool synthItalic = italic && !r->info.italic;
+        const int weight = spec.weight >= 600 && r->info.weight < 600 ? 700 : r->info.weight;
+        return FindOrMakeFace(r->info.family, weight, r->info.italic || synthItalic, r);
+      }
+    }
+    const std::wstring lower = Lower(family);
+    const wchar_t* const* candidates = nullptr;
+    static const wchar_t* const sans[] = {L"Segoe UI", L"Arial", L"Tahoma", L"Microsoft Sans Serif", nullptr};
+    static const wchar_t* const serif[] = {L"Times New Roman", L"Georgia", nullptr};
+    static const wchar_t* const mono[] = {L"Consolas", L"Courier New", L"Lucida Console", nullptr};
+    if (lower == L"sans-serif" || lower == L"system-ui" || lower == L"ui-sans-serif")
+      candidates = sans;
+    else if (lower == L"serif" || lower == L"ui-serif")
+      candidates = serif;
+    else if (lower == L"monospace" || lower == L"ui-monospace")
+      candidates = mono;
+    if (candidates) {
+      for (const wchar_t* const* c = candidates; *c; ++c)
+        if (SystemHasFamily(dc_.Get(), *c)) return FindOrMakeFace(*c, spec.weight, italic, nullptr);
+      continue;
+    }
+    if (SystemHasFamily(dc_.Get(), family)) return FindOrMakeFace(family, spec.weight, italic, nullptr);
+  }
+  // Nothing of the list exists: the system's user-interface font.
+  static const wchar_t* const fallback[] = {L"Segoe UI", L"Tahoma", L"Arial", L"Microsoft Sans Serif"};
+  for (const wchar_t* f : fallback)
+    if (SystemHasFamily(dc_.Get(), f)) return FindOrMakeFace(f, spec.weight, italic, nullptr);
+  LOGFONTW gui{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(gui), &gui);
+  return FindOrMakeFace(gui.lfFaceName, spec.weight, italic, nullptr);
+}
+
+FontHandle GdiTextMeasurer::GetFont(const FontSpec& spec) {
+  for (std::size_t i = 0; i < fonts_.size(); ++i)
+    if (fonts_[i]->spec == spec) return FontHandle{static_cast<std::uint32_t>(i + 1)};
+  auto font = std::make_unique<Font>();
+  font->spec = spec;
+  if (!(font->spec.sizePx > 0) || !std::isfinite(font->spec.sizePx)) font->spec.sizePx = 0;
+  font->face = FaceFor(spec);
+  font->resolved = ResolvedFont{font->face->family, font->face->weight, font->face->italic, font->spec.sizePx,
+                                font->face->registered != nullptr};
+  fonts_.push_back(std::move(font));
+  return FontHandle{static_cast<std::uint32_t>(fonts_.size())};
+}
+
+const GdiTextMeasurer::ResolvedFont* GdiTextMeasurer::Resolve(FontHandle font) const {
+  if (font.id == 0 || font.id > fonts_.size()) return nullptr;
+  return &fonts_[font.id - 1]->resolved;
+}
+
+FontMetrics GdiTextMeasurer::Metrics(FontHandle font) {
+  FontMetrics m;
+  if (font.id == 0 || font.id > fonts_.size()) return m;
+  const Font& f = *fonts_[font.id - 1];
+  const float s = f.spec.sizePx / static_cast<float>(f.face->unitsPerEm);
+  m.ascent = f.face->ascent * s;
+  m.descent = f.face->descent * s;
+  m.lineGap = f.face->lineGap * s;
+  m.underlineOffset = f.face->underlinePosition * s;
+  m.underlineThickness = std::max(f.face->underlineSize * s, 1.0f);
+  m.strikeoutOffset = f.face->strikeoutPosition * s;
+  return m;
+}
+
+void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t length, float* out) {
+  if (font.id == 0 || font.id > fonts_.size()) {
+    std::fill(out, out + length, 0.0f);
+    return;
+  }
+  Font& f = *fonts_[font.id - 1];
+  Face& face = *f.face;
+  const float s = f.spec.sizePx / static_cast<float>(face.unitsPerEm);
+  std::unique_ptr<SelectedObject> selected;  // only when a block must be measured
+  for (std::size_t i = 0; i < length; ++i) {
+    const wchar_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), face.designFont.Get());
+      SIZE size{};
+      GetTextExtentPoint32W(dc_.Get(), text + i, 2, &size);
+      out[i] = size.cx * s;
+      out[++i] = 0;
+      continue;
+    }
+    const unsigned block = static_cast<unsigned>(c) >> 8;
+    auto it = face.blocks.find(block);
+    if (it == face.blocks.end()) {
+      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), face.designFont.Get());
+      std::array<float, 256> widths{};
+      INT raw[256] = {};
+      const UINT first = block << 8;
+      if (GetCharWidth32W(dc_.Get(), first, first + 255, raw)) {
+        for (int k = 0; k < 256; ++k) widths[k] = static_cast<float>(raw[k]);
+      }
+      // Controls and the zero-width marks take no room.
+      if (block == 0) {
+        for (int k = 0; k < 0x20; ++k) widths[k] = 0;
+        widths[0x7F] = 0;
+      }
+      if (block == 0x20) {
+        for (int k : {0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x60}) widths[k] = 0;
+      }
+      if (block == 0xFE) widths[0xFF] = 0;
+      it = face.blocks.emplace(block, widths).first;
+    }
+    out[i] = it->second[c & 0xFF] * s;
+  }
+}
+
+HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
+  if (font.id == 0 || font.id > fonts_.size()) return nullptr;
+  Font& f = *fonts_[font.id - 1];
+  if (!f.gdiFont) {
+    LOGFONTW lf = MakeLogFont(f.face->family, -std::max(1, static_cast<int>(std::lround(f.spec.sizePx))),
+                              f.face->weight, f.face->italic);
+    f.gdiFont.Reset(CreateFontIndirectW(&lf));
+  }
+  return f.gdiFont.Get();
+}
+
+Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
+  if (font.id == 0 || font.id > fonts_.size() || !EnsureGdiPlus()) return nullptr;
+  Font& f = *fonts_[font.id - 1];
+  if (f.gdiplusTried) return f.gdiplusFont.get();
+  f.gdiplusTried = true;
+  if (!(f.spec.sizePx > 0)) return nullptr;
+  const Face& face = *f.face;
+  if (face.registered && face.registered->gdiplusFamily) {
+    // The private collection's face: its own style bits select it.
+    const FontFileInfo& info = face.registered->info;
+    int style = (info.bold ? Gdiplus::FontStyleBold : 0) | (info.italic ? Gdiplus::FontStyleItalic : 0);
+    if (face.weight >= 600 && !info.bold) style |= Gdiplus::FontStyleBold;
+    if (face.italic && !info.italic) style |= Gdiplus::FontStyleItalic;
+    const Gdiplus::FontFamily* family = face.registered->gdiplusFamily;
+    for (int tryStyle : {style, style & ~Gdiplus::FontStyleBold, style & ~Gdiplus::FontStyleItalic, 0}) {
+      if (!family->IsStyleAvailable(tryStyle)) continue;
+      auto gf = std::make_unique<Gdiplus::Font>(family, f.spec.sizePx, tryStyle, Gdiplus::UnitPixel);
+      if (gf->GetLastStatus() == Gdiplus::Ok) {
+        f.gdiplusFont = std::move(gf);
+        return f.gdiplusFont.get();
+      }
+    }
+  }
+  if (!face.registered) {
+    Gdiplus::FontFamily family(face.family.c_str());
+    if (family.GetLastStatus() == Gdiplus::Ok) {
+      const int style = (face.weight >= 600 ? Gdiplus::FontStyleBold : 0) | (face.italic ? Gdiplus::FontStyleItalic : 0);
+      auto gf = std::make_unique<Gdiplus::Font>(&family, f.spec.sizePx, style, Gdiplus::UnitPixel);
+      if (gf->GetLastStatus() == Gdiplus::Ok) {
+        f.gdiplusFont = std::move(gf);
+        return f.gdiplusFont.get();
+      }
+    }
+  }
+  // A registered face GDI+ did not take, or a system font GDI+ can't name: through GDI's own
+  // description of it.
+  LOGFONTW lf = MakeLogFont(face.family, -std::max(1, static_cast<int>(std::lround(f.spec.sizePx))), face.weight,
+                            face.italic);
+  auto gf = std::make_unique<Gdiplus::Font>(dc_.Get(), &lf);
+  if (gf->GetLastStatus() == Gdiplus::Ok) f.gdiplusFont = std::move(gf);
+  return f.gdiplusFont.get();
+}
+
+}  // namespace UiEngine
