@@ -85,6 +85,12 @@ DWORD EnumeratedAttributes(const std::wstring& path, DWORD attributes) {
 
 DWORD EntryAttributes(const std::wstring& path) { return EnumeratedAttributes(path, GetFileAttributesW(path.c_str())); }
 
+bool IsEmptyEntry(const std::wstring& path) {
+  std::error_code ec;
+  const bool empty = std::filesystem::is_empty(std::filesystem::path(path), ec);
+  return !ec && empty;
+}
+
 } // namespace Detail
 
 namespace {

@@ -213,6 +213,39 @@ std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesOf(HKEY key) {
   return names;
 }
 
+std::map<std::wstring, std::string> GetValuesOf(HKEY key) {
+  std::map<std::wstring, std::string> values;
+  std::vector<wchar_t> name(16384);
+  std::vector<BYTE> data(65536);
+  for (DWORD index = 0;; ++index) {
+    DWORD nameLength = static_cast<DWORD>(name.size());
+    DWORD dataLength = static_cast<DWORD>(data.size());
+    LONG result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, nullptr, data.data(), &dataLength);
+    if (result == ERROR_MORE_DATA) {
+      // Larger data than the buffer: read that value on its own.
+      nameLength = static_cast<DWORD>(name.size());
+      DWORD needed = 0;
+      result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, &needed);
+      if (result == ERROR_SUCCESS) {
+        data.resize(needed);
+        dataLength = needed;
+        result = RegQueryValueExW(key, std::wstring(name.data(), nameLength).c_str(), nullptr, nullptr, data.data(),
+                                  &dataLength);
+      }
+      // Gone or grown meanwhile: that value only is passed over.
+      if (result != ERROR_SUCCESS)
+        continue;
+    } else if (result != ERROR_SUCCESS) {
+      // No more items, or an error that every further index would repeat (a key deleted
+      // meanwhile answers "key deleted" at every index).
+      break;
+    }
+    values.emplace(std::wstring(name.data(), nameLength),
+                   std::string(reinterpret_cast<const char*>(data.data()), dataLength));
+  }
+  return values;
+}
+
 namespace {
 
 std::shared_ptr<std::set<std::wstring>> SubKeyNames(HKEY root, const std::wstring& keyPath, REGSAM mask) {

@@ -3,6 +3,7 @@
 #include "RemovalTool/ProductInfo.h"
 #include "RemovalTool/Versioner.h"
 #include "WinCommon/Convert.h"
+#include "WinCommon/Handles.h"
 
 #include <map>
 #include <tuple>
@@ -38,39 +39,10 @@ std::vector<RootView> BothViews() {
 
 // Every value of a key with its data, in one enumeration.
 std::map<std::wstring, std::string> ValuesWithData(HKEY root, const std::wstring& keyPath, RegistryView view) {
-  std::map<std::wstring, std::string> values;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, Registry::ReadMask(view), &key) != ERROR_SUCCESS)
-    return values;
-  std::vector<wchar_t> name(16384);
-  std::vector<BYTE> data(65536);
-  for (DWORD index = 0;; ++index) {
-    DWORD nameLength = static_cast<DWORD>(name.size());
-    DWORD dataLength = static_cast<DWORD>(data.size());
-    LONG result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, nullptr, data.data(), &dataLength);
-    if (result == ERROR_MORE_DATA) {
-      // Larger data than the buffer: read that value on its own.
-      nameLength = static_cast<DWORD>(name.size());
-      DWORD needed = 0;
-      result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, &needed);
-      if (result == ERROR_SUCCESS) {
-        data.resize(needed);
-        dataLength = needed;
-        result = RegQueryValueExW(key, std::wstring(name.data(), nameLength).c_str(), nullptr, nullptr, data.data(),
-                                  &dataLength);
-      }
-      if (result != ERROR_SUCCESS)
-        continue;
-    }
-    if (result == ERROR_NO_MORE_ITEMS)
-      break;
-    if (result != ERROR_SUCCESS)
-      continue;
-    values.emplace(std::wstring(name.data(), nameLength),
-                   std::string(reinterpret_cast<const char*>(data.data()), dataLength));
-  }
-  RegCloseKey(key);
-  return values;
+  const WinCommon::RegistryKey key(root, keyPath, Registry::ReadMask(view));
+  if (!key)
+    return {};
+  return Registry::GetValuesOf(key.Get());
 }
 
 // The data as a registry string read gives it: UTF-16 up to the first zero unit.

@@ -15,26 +15,56 @@ namespace RemovalTool {
 
 namespace {
 
-bool ExistsAndIsEmpty(const std::wstring& path) {
-  std::error_code ec;
-  const bool empty = std::filesystem::is_empty(std::filesystem::path(path), ec);
-  return !ec && empty;
-}
+struct InstalledPackage {
+  std::wstring upgradeCode;
+  std::wstring productCode;
+};
 
-// The upgrade code under which the module's product is installed: the x64 code, or the x86
-// code when only that one has a related product.
-std::wstring InstalledUpgradeCode(IProductInfo& module) {
-  const std::wstring x64 = module.UpgradeCodeX64();
-  const std::wstring x86 = module.UpgradeCodeX86();
-  std::wstring related;
-  if (!x64.empty() && Msi::GetRelatedProductCode(x64, related))
-    return x64;
-  if (!x86.empty() && Msi::GetRelatedProductCode(x86, related))
-    return x86;
-  return x64;
+// The packages of a module: the related product of its x64 and then of its x86 upgrade code,
+// each that has one (a module may be installed in both bitnesses). With none, the x64 code
+// and the product code the search recorded, so that a registration left behind still goes.
+std::vector<InstalledPackage> InstalledPackages(IProductInfo& module) {
+  std::vector<InstalledPackage> packages;
+  for (const std::wstring& upgradeCode : {module.UpgradeCodeX64(), module.UpgradeCodeX86()}) {
+    std::wstring productCode;
+    if (!upgradeCode.empty() && Msi::GetRelatedProductCode(upgradeCode, productCode))
+      packages.push_back({upgradeCode, productCode});
+  }
+  if (packages.empty()) {
+    const std::wstring x64 = module.UpgradeCodeX64();
+    packages.push_back({x64.empty() ? module.UpgradeCodeX86() : x64, module.ProductCode()});
+  }
+  return packages;
 }
 
 bool IsRetryCode(unsigned code) { return code == 1602 || code == 1603 || code == 1612; }
+
+// The entry's code becomes 5 once it is scheduled, or the code of the refusal.
+void ScheduleAtRestart(FailureMap::value_type& failure) {
+  if (MoveFileExW(failure.first.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    failure.second = ERROR_ACCESS_DENIED;
+    return;
+  }
+  failure.second = GetLastError();
+  RT_LOG_ERROR(L"cannot schedule deletion at restart error code = " << failure.second << L" path = "
+                                                                     << failure.first);
+}
+
+// Whether everything still inside the folder is scheduled for deletion at the restart.
+bool OnlyScheduledInside(const std::wstring& folder, const FailureMap& failures) {
+  // A link that refused to go is no folder whose content is known.
+  if (!Detail::IsPlainFolder(Detail::EntryAttributes(folder)))
+    return false;
+  std::set<std::wstring> inside;
+  ListFolderTree(folder, inside);
+  inside.erase(folder);
+  for (const std::wstring& path : inside) {
+    const auto failure = failures.find(path);
+    if (failure == failures.end() || failure->second != ERROR_ACCESS_DENIED)
+      return false;
+  }
+  return true;
+}
 
 } // namespace
 
@@ -73,8 +103,33 @@ void ProductFinder::RemoveFolder(const std::wstring& folder, FailureMap& failure
     DeleteFolderTree(folder, failures);
 }
 
+void ProductFinder::UninstallPackage(const std::wstring& moduleKey, const std::wstring& upgradeCode,
+                                     const std::wstring& productCode) {
+  // Listed while the product is still registered.
+  const std::vector<std::wstring> components = Msi::GetProductComponents(productCode);
+  unsigned code = Msi::UninstallRelatedProduct(upgradeCode);
+  if (IsRetryCode(code)) {
+    StopServices();
+    progress_(L"Removing component's references for " + moduleKey);
+    RemoveInstallerRegistration(Msi::PackGuid(productCode), Msi::PackGuid(upgradeCode), components);
+    code = Msi::UninstallRelatedProduct(upgradeCode);
+  }
+  if (code != 0 && code != 3010)
+    throw code;
+  RemoveInstallerRegistration(Msi::PackGuid(productCode), Msi::PackGuid(upgradeCode), components);
+}
+
 void ProductFinder::Remove() {
   FailureMap failures;
+  // Folders that hold something of the generation now: taken below once the removal has
+  // emptied them, and only then.
+  std::vector<std::wstring> parents;
+  if (versioner_) {
+    for (const std::wstring& folder : versioner_->ParentFolders()) {
+      if (Detail::IsPlainFolder(Detail::EntryAttributes(folder)) && !Detail::IsEmptyEntry(folder))
+        parents.push_back(folder);
+    }
+  }
   StopServices();
 
   for (int kind : foundKinds_) {
@@ -85,19 +140,8 @@ void ProductFinder::Remove() {
     progress_(L"Uninstalling: " + module->ModuleKey());
     const int type = module->Type();
     if (type == 1) {
-      const std::wstring upgradeCode = InstalledUpgradeCode(*module);
-      const std::wstring productCode = module->ProductCode();
-      const std::vector<std::wstring> components = Msi::GetProductComponents(productCode);
-      unsigned code = Msi::UninstallRelatedProduct(upgradeCode);
-      if (IsRetryCode(code)) {
-        StopServices();
-        progress_(L"Removing component's references for " + module->ModuleKey());
-        RemoveInstallerRegistration(Msi::PackGuid(productCode), Msi::PackGuid(upgradeCode), components);
-        code = Msi::UninstallRelatedProduct(upgradeCode);
-      }
-      if (code != 0 && code != 3010)
-        throw code;
-      RemoveInstallerRegistration(Msi::PackGuid(productCode), Msi::PackGuid(upgradeCode), components);
+      for (const InstalledPackage& package : InstalledPackages(*module))
+        UninstallPackage(module->ModuleKey(), package.upgradeCode, package.productCode);
     } else if (type == 2) {
       MakeExeInstaller(module)->Uninstall();
     }
@@ -124,10 +168,22 @@ void ProductFinder::Remove() {
         failures.emplace(file, GetLastError());
     }
   }
+  for (const std::wstring& folder : parents) {
+    if (Detail::IsEmptyEntry(folder))
+      RemoveFolder(folder, failures);
+  }
   if (versioner_) {
-    for (const std::wstring& folder : versioner_->Folders(candidateKinds_)) {
-      if (ExistsAndIsEmpty(folder))
-        RemoveFolder(folder, failures);
+    // Asked again after each round: a folder that the last round emptied (LocalAppData\Halverond
+    // once its Temp went) is empty now. Each folder is tried once.
+    std::set<std::wstring> tried;
+    for (bool again = true; again;) {
+      again = false;
+      for (const std::wstring& folder : versioner_->Folders(candidateKinds_)) {
+        if (Detail::IsEmptyEntry(folder) && tried.insert(folder).second) {
+          RemoveFolder(folder, failures);
+          again = true;
+        }
+      }
     }
   }
 
@@ -175,13 +231,14 @@ void ProductFinder::Remove() {
   }
 
   for (auto& failure : failures) {
-    if (failure.second != ERROR_ACCESS_DENIED)
-      continue;
-    if (!MoveFileExW(failure.first.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-      failure.second = GetLastError();
-      RT_LOG_ERROR(L"cannot schedule deletion at restart error code = " << failure.second << L" path = "
-                                                                         << failure.first);
-    }
+    if (failure.second == ERROR_ACCESS_DENIED)
+      ScheduleAtRestart(failure);
+  }
+  // A folder that stays only for entries that go at the restart goes after them: the restart
+  // then leaves nothing. In reverse order a folder's subfolders come before it.
+  for (auto failure = failures.rbegin(); failure != failures.rend(); ++failure) {
+    if (failure->second == ERROR_DIR_NOT_EMPTY && OnlyScheduledInside(failure->first, failures))
+      ScheduleAtRestart(*failure);
   }
 
   finished_(true, failures);

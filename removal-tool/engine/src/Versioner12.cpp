@@ -3,6 +3,7 @@
 #include "RemovalTool/Paths.h"
 #include "RemovalTool/ProductInfo.h"
 #include "Support/FileSystem.h"
+#include "detail/EntryAttributes.h"
 
 #include <windows.h>
 
@@ -30,13 +31,6 @@ const std::wstring GenerationWord = L"Tessary Kaleon 12";
 bool Exists(const std::wstring& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
-}
-
-// A folder without entries or a file of size 0; an entry that cannot be examined is not.
-bool IsEmptyEntry(const std::wstring& path) {
-  std::error_code ec;
-  const bool empty = std::filesystem::is_empty(std::filesystem::path(path), ec);
-  return !ec && empty;
 }
 
 std::wstring TempFolder() {
@@ -131,6 +125,18 @@ std::set<std::wstring> Versioner12::Files(const std::set<int>& kinds) {
   return files;
 }
 
+std::set<std::wstring> Versioner12::ParentFolders() {
+  std::set<std::wstring> folders;
+  const std::wstring installer = Path::GetOldInstallerFolder(generationName_);
+  const size_t separator = installer.rfind(L'\\');
+  if (separator != std::wstring::npos)
+    folders.insert(installer.substr(0, separator));
+  const std::wstring maker = GetCompanyName(source_);
+  if (!maker.empty())
+    folders.insert(TempFolder() + L"\\" + maker);
+  return folders;
+}
+
 std::set<std::wstring> Versioner12::Shortcuts(const std::set<int>& kinds) {
   const std::wstring family = GetProductFamilyName(source_);
   const std::wstring programs = GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + family;
@@ -171,7 +177,7 @@ std::set<std::wstring> Versioner12::Folders(const std::set<int>& kinds) {
 
   std::set<std::wstring> folders;
   auto addEmpty = [&folders](const std::wstring& path) {
-    if (IsEmptyEntry(path))
+    if (Detail::IsEmptyEntry(path))
       folders.insert(path);
   };
   addEmpty(Path::GetCompanyProgramDataFolder(blank));

@@ -1,10 +1,13 @@
 #include "RemovalTool/Registry.h"
 
+#include "WinCommon/Handles.h"
 #include "TestSupport/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -301,6 +304,23 @@ TEST(RegistryDelete, UndeletableSubkeyEndsTheWalk) {
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key / L"locked"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key.Path()));
   }
+}
+
+// An open key deleted meanwhile (a scan key another program removes during the search) answers
+// "key deleted" at every index: the walk of its values ends there.
+TEST(RegistryValues, TheWalkOfAKeyDeletedMeanwhileEnds) {
+  RegistryKeyGuard key(HKEY_CURRENT_USER, UniqueKeyPath(L"deleted"));
+  ASSERT_TRUE(TestSupport::SetString(HKEY_CURRENT_USER, key.Path(), L"url1", L"C:\\Tessary Kaleon 12"));
+  const auto open = std::make_shared<WinCommon::RegistryKey>(HKEY_CURRENT_USER, key.Path(), KEY_READ);
+  ASSERT_TRUE(open->Valid());
+  EXPECT_EQ(1u, RemovalTool::Registry::GetValuesOf(open->Get()).size());
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CURRENT_USER, key.Path().c_str()));
+
+  // Shared with the thread, which a walk that does not end leaves running.
+  const auto values = std::make_shared<std::map<std::wstring, std::string>>();
+  ASSERT_TRUE(EndsWithin([open, values] { *values = RemovalTool::Registry::GetValuesOf(open->Get()); }, 10000))
+      << "the walk goes on past the deleted key";
+  EXPECT_TRUE(values->empty());
 }
 
 // Told by the registry itself: a key made in the 64-bit view of HKLM\Software is missing from

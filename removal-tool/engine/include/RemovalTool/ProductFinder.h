@@ -59,6 +59,11 @@ private:
   // Splits a found value into its scan key and the value name, which may hold backslashes.
   bool SplitFoundValue(const std::wstring& entry, std::wstring& keyPath, std::wstring& valueName) const;
   void StopServices();
+  // Runs msiexec for the product related to the upgrade code, once more after 1602, 1603 or
+  // 1612 with the registration cleaned, and cleans the registration; throws any exit code
+  // other than 0 and 3010.
+  void UninstallPackage(const std::wstring& moduleKey, const std::wstring& upgradeCode,
+                        const std::wstring& productCode);
   void DeleteKeyEverywhere(const std::wstring& keyPath);
   void RemoveFolder(const std::wstring& folder, FailureMap& failures);
 

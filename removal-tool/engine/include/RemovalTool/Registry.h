@@ -2,6 +2,7 @@
 // Registry reads and key-tree deletions in a chosen registry view. Failures are results.
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +30,8 @@ std::shared_ptr<std::set<std::wstring>> GetSubKeyNames(HKEY root, const std::wst
 std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesInView(const std::wstring& keyPath, RegistryView view);
 // The same list for a key that is open already.
 std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesOf(HKEY key);
+// Every value of an open key with its data, in enumeration order of the names.
+std::map<std::wstring, std::string> GetValuesOf(HKEY key);
 // view64: true the 64-bit view, false the 32-bit view.
 void DeleteKeyTree(HKEY root, const std::wstring& keyPath, bool view64);
 void DeleteKeyTreeDefaultView(HKEY root, const std::wstring& keyPath);

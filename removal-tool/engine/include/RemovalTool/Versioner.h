@@ -13,6 +13,9 @@ struct IVersioner {
   virtual std::set<std::wstring> Files(const std::set<int>& kinds) = 0;
   virtual std::set<std::wstring> Shortcuts(const std::set<int>& kinds) = 0;
   virtual std::set<std::wstring> Folders(const std::set<int>& kinds) = 0;
+  // Folders that hold the generation's traces among its files and nothing else of it: the
+  // removal takes them when it leaves them empty.
+  virtual std::set<std::wstring> ParentFolders() = 0;
 
 protected:
   ~IVersioner() = default;
@@ -28,6 +31,7 @@ public:
   std::set<std::wstring> Files(const std::set<int>& kinds) override;
   std::set<std::wstring> Shortcuts(const std::set<int>& kinds) override;
   std::set<std::wstring> Folders(const std::set<int>& kinds) override;
+  std::set<std::wstring> ParentFolders() override;
 
 private:
   std::wstring generationName_;

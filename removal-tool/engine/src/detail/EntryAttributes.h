@@ -28,6 +28,9 @@ DWORD EnumeratedAttributes(const std::wstring& path, DWORD attributes);
 // failure with its code while the link is still there.
 void RemoveLink(const std::wstring& link, DWORD attributes, FailureMap& failures);
 
+// A folder without entries, or a file of size 0; an entry that cannot be examined is not.
+bool IsEmptyEntry(const std::wstring& path);
+
 inline bool IsAbsent(DWORD attributes) { return attributes == INVALID_FILE_ATTRIBUTES; }
 inline bool IsLink(DWORD attributes) {
   return !IsAbsent(attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -23,6 +23,8 @@ std::wstring Folder(int csidl) {
 
 // The generation's settings folder, walked and removed by the finder.
 std::wstring Settings() { return Folder(CSIDL_LOCAL_APPDATA) + L"\\Tessary\\UserManagement"; }
+// Another folder of the generation's file list, holding only a running program.
+std::wstring Updater() { return Folder(CSIDL_LOCAL_APPDATA) + L"\\Halverond_Software\\UserManagement"; }
 
 std::vector<std::wstring> PendingDeletions() {
   std::vector<std::wstring> entries;
@@ -50,12 +52,16 @@ std::vector<std::wstring> PendingDeletions() {
   return entries;
 }
 
+// The place of a path in the list of deletions; the list's size when it is not there.
+size_t PendingAt(const std::vector<std::wstring>& entries, const std::wstring& path) {
+  size_t at = 0;
+  while (at < entries.size() && entries[at] != L"\\??\\" + path)
+    ++at;
+  return at;
+}
+
 bool Pending(const std::vector<std::wstring>& entries, const std::wstring& path) {
-  for (const std::wstring& entry : entries) {
-    if (entry == L"\\??\\" + path)
-      return true;
-  }
-  return false;
+  return PendingAt(entries, path) < entries.size();
 }
 
 TEST(RestartDeletion, DISABLED_RemovalSchedulesAccessDeniedEntries) {
@@ -66,6 +72,9 @@ TEST(RestartDeletion, DISABLED_RemovalSchedulesAccessDeniedEntries) {
   ASSERT_TRUE(TestSupport::CopyFixture(L"sleeper.exe", folder + L"\\running.exe"));
   TestSupport::ChildProcess running = TestSupport::StartProcess(folder + L"\\running.exe", L"--seconds 120");
   ASSERT_TRUE(running.Started());
+  ASSERT_TRUE(TestSupport::CopyFixture(L"sleeper.exe", Updater() + L"\\updater.exe"));
+  TestSupport::ChildProcess updater = TestSupport::StartProcess(Updater() + L"\\updater.exe", L"--seconds 120");
+  ASSERT_TRUE(updater.Started());
 
   FailureMap finished;
   RemovalTool::ProductFinder finder(nullptr, [](const std::wstring&) {},
@@ -73,25 +82,37 @@ TEST(RestartDeletion, DISABLED_RemovalSchedulesAccessDeniedEntries) {
   finder.Search();
   finder.Remove();
 
-  const FailureMap expected{{folder, ERROR_DIR_NOT_EMPTY},
+  // The folders stay only for entries that go at the restart: they go after them.
+  const FailureMap expected{{folder, ERROR_ACCESS_DENIED},
                             {folder + L"\\readonly.txt", ERROR_ACCESS_DENIED},
-                            {folder + L"\\running.exe", ERROR_ACCESS_DENIED}};
+                            {folder + L"\\running.exe", ERROR_ACCESS_DENIED},
+                            {Updater(), ERROR_ACCESS_DENIED},
+                            {Updater() + L"\\updater.exe", ERROR_ACCESS_DENIED}};
   EXPECT_EQ(expected, finished);
   EXPECT_FALSE(TestSupport::Exists(folder + L"\\plain.txt"));
   const std::vector<std::wstring> pending = PendingDeletions();
-  EXPECT_TRUE(Pending(pending, folder + L"\\readonly.txt"));
-  EXPECT_TRUE(Pending(pending, folder + L"\\running.exe"));
-  EXPECT_FALSE(Pending(pending, folder)) << "only access-denied entries are scheduled";
+  for (const auto& entry : expected)
+    EXPECT_TRUE(Pending(pending, entry.first)) << std::string(entry.first.begin(), entry.first.end());
+  EXPECT_LT(PendingAt(pending, folder + L"\\readonly.txt"), PendingAt(pending, folder));
+  EXPECT_LT(PendingAt(pending, folder + L"\\running.exe"), PendingAt(pending, folder));
+  EXPECT_LT(PendingAt(pending, Updater() + L"\\updater.exe"), PendingAt(pending, Updater()));
   running.Kill();
+  updater.Kill();
 }
 
 TEST(RestartDeletion, DISABLED_AfterRestart) {
   const std::wstring folder = Settings();
   EXPECT_FALSE(TestSupport::Exists(folder + L"\\running.exe")) << "the scheduled writable file is gone";
-  // Wine keeps a scheduled read-only file; Windows deletes it.
-  EXPECT_TRUE(PendingDeletions().empty());
+  EXPECT_FALSE(TestSupport::Exists(Updater() + L"\\updater.exe"));
+  // Wine's restart works through the list in order and removes a scheduled folder that is
+  // empty by then.
+  EXPECT_FALSE(TestSupport::Exists(Updater())) << "the folder scheduled after its only entry is gone";
+  // Wine keeps a scheduled read-only file (Windows deletes it), so its folder stays here.
+  EXPECT_TRUE(TestSupport::Exists(folder));
+  EXPECT_TRUE(PendingDeletions().empty()) << "the list is cleared either way";
   SetFileAttributesW((folder + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW((folder + L"\\readonly.txt").c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace
