@@ -3,14 +3,11 @@
 #pragma once
 
 #include "paint/Painter.h"
+#include "paint/Rasterizer.h"
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
-
-namespace Gdiplus {
-class Graphics;
-}
 
 namespace UiEngine {
 
@@ -22,9 +19,10 @@ class Image {
   // 0x0 when the picture gives none.
   virtual SizeF IntrinsicSize() const = 0;
 
-  // Scales the picture into dest (an SVG keeps its aspect ratio, centred, as
-  // preserveAspectRatio's default does; a raster image fills dest). Used by GdiPlusPainter.
-  virtual void Draw(Gdiplus::Graphics& graphics, const RectF& dest, float opacity) const = 0;
+  // Scales the picture into dest (device coordinates of target; an SVG keeps its aspect
+  // ratio, centred, as preserveAspectRatio's default does; a raster image fills dest).
+  // Used by GdiPlusPainter.
+  virtual void Draw(const DrawTarget& target, const RectF& dest, float opacity) const = 0;
 };
 
 // Decodes bytes of a PNG, JPEG, GIF, BMP or SVG. The format is recognised from the bytes;

@@ -3,6 +3,7 @@
 #include "image/Image.h"
 #include "paint/GdiPlus.h"
 #include "paint/Raster.h"
+#include "paint/Rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace UiEngine {
 namespace {
 
 Gdiplus::Color ToGdip(Color c) { return Gdiplus::Color(c.A(), c.R(), c.G(), c.B()); }
-Gdiplus::RectF ToGdip(const RectF& r) { return Gdiplus::RectF(r.x, r.y, r.width, r.height); }
 
 void SetQuality(Gdiplus::Graphics& g) {
   g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
@@ -30,68 +30,7 @@ PixelRect PixelBounds(const RectF& r) {
   return PixelRect::FromEdges(lo(r.x), lo(r.y), lo(r.Right()), lo(r.Bottom()));
 }
 
-std::unique_ptr<Gdiplus::Brush> MakeBrush(const Brush& brush, const RectF& box) {
-  if (brush.kind == Brush::Kind::Solid || brush.gradient.stops.size() < 2)
-    return std::make_unique<Gdiplus::SolidBrush>(
-        ToGdip(brush.kind == Brush::Kind::Solid ? brush.color
-                                                : brush.gradient.stops.empty() ? Color{} : brush.gradient.stops[0].color));
-  // The CSS gradient line: through the centre at the angle, long enough that the corners
-  // get the end colours.
-  const double angle = brush.gradient.angleDegrees * 3.14159265358979323846 / 180.0;
-  const double dx = std::sin(angle), dy = -std::cos(angle);
-  const double length = std::fabs(box.width * dx) + std::fabs(box.height * dy);
-  std::vector<GradientStop> stops = brush.gradient.stops;
-  float last = 0;
-  for (GradientStop& s : stops) {
-    s.offset = std::clamp(s.offset, last, 1.0f);
-    last = s.offset;
-  }
-  if (length < 1e-3) return std::make_unique<Gdiplus::SolidBrush>(ToGdip(stops.back().color));
-  // One pixel more at both ends, so that antialiased edge pixels sampling just outside the
-  // line get an end colour, never the wrapped-around other end.
-  const double margin = 1.0, total = length + 2 * margin;
-  const double cx = box.x + box.width / 2.0, cy = box.y + box.height / 2.0;
-  Gdiplus::PointF p1(static_cast<float>(cx - dx * total / 2), static_cast<float>(cy - dy * total / 2));
-  Gdiplus::PointF p2(static_cast<float>(cx + dx * total / 2), static_cast<float>(cy + dy * total / 2));
-  std::vector<Gdiplus::Color> colors;
-  std::vector<Gdiplus::REAL> positions;
-  colors.push_back(ToGdip(stops.front().color));
-  positions.push_back(0);
-  for (const GradientStop& s : stops) {
-    colors.push_back(ToGdip(s.color));
-    positions.push_back(static_cast<float>((s.offset * length + margin) / total));
-  }
-  colors.push_back(ToGdip(stops.back().color));
-  positions.push_back(1);
-  auto g = std::make_unique<Gdiplus::LinearGradientBrush>(p1, p2, colors.front(), colors.back());
-  g->SetInterpolationColors(colors.data(), positions.data(), static_cast<INT>(colors.size()));
-  g->SetWrapMode(Gdiplus::WrapModeTileFlipX);
-  g->SetGammaCorrection(FALSE);
-  return g;
-}
-
 }  // namespace
-
-void AddRoundRectPath(Gdiplus::GraphicsPath& path, const RectF& r, const Radii& radiiIn) {
-  Radii radii = radiiIn.FittedTo(r);
-  if (radii.IsZero()) {
-    path.AddRectangle(ToGdip(r));
-    return;
-  }
-  const float R = r.Right(), B = r.Bottom();
-  path.StartFigure();
-  auto corner = [&path](const CornerRadius& c, float ax, float ay, float px, float py, float start) {
-    if (c.IsZero())
-      path.AddLine(px, py, px, py);
-    else
-      path.AddArc(ax, ay, 2 * c.x, 2 * c.y, start, 90);
-  };
-  corner(radii.topLeft, r.x, r.y, r.x, r.y, 180);
-  corner(radii.topRight, R - 2 * radii.topRight.x, r.y, R, r.y, 270);
-  corner(radii.bottomRight, R - 2 * radii.bottomRight.x, B - 2 * radii.bottomRight.y, R, B, 0);
-  corner(radii.bottomLeft, r.x, B - 2 * radii.bottomLeft.y, r.x, B, 90);
-  path.CloseFigure();
-}
 
 struct GdiPlusPainter::Impl {
   // A surface drawing goes to: the DIB itself or a layer of the DIB's size.
@@ -187,12 +126,14 @@ struct GdiPlusPainter::Impl {
     ApplyClip();
   }
 
-  void Fill(Gdiplus::Graphics& g, Gdiplus::GraphicsPath* path, const RectF& box, const Brush& brush) {
-    std::unique_ptr<Gdiplus::Brush> b = MakeBrush(brush, box);
-    if (path)
-      g.FillPath(b.get(), path);
-    else
-      g.FillRectangle(b.get(), ToGdip(box));
+  PixelRect ClipPixels() {
+    const PixelBuffer& px = Current().pixels;
+    return PixelBounds(state.clip).Intersect(PixelRect{0, 0, px.width, px.height});
+  }
+
+  void FillPath(const Path& path, FillRule rule, const PaintSource& source) {
+    const Coverage cov = Rasterize(path, rule, ClipPixels());
+    Compose(Current().pixels, cov, source);
   }
 
   void DrawBorders(const RectF& box, const Radii& radiiIn, const Borders& b);
@@ -206,19 +147,14 @@ struct GdiPlusPainter::Impl {
 };
 
 void GdiPlusPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, const Borders& b) {
-  Gdiplus::Graphics* g = G();
-  if (!g) return;
+  if (!G()) return;
   const BorderSide* sides[4] = {&b.top, &b.right, &b.bottom, &b.left};
   auto width = [](const BorderSide& s) { return s.style == BorderStyle::None ? 0.0f : std::max(0.0f, s.width); };
-  bool anyVisible = false, uniform = true;
   const BorderSide* first = nullptr;
-  for (const BorderSide* s : sides) {
-    if (s->IsVisible()) {
-      anyVisible = true;
-      if (!first) first = s;
-    }
-  }
-  if (!anyVisible) return;
+  for (const BorderSide* s : sides)
+    if (s->IsVisible() && !first) first = s;
+  if (!first) return;
+  bool uniform = true;
   for (const BorderSide* s : sides) {
     // A side of zero width takes no part; every other side must look like the first.
     if (width(*s) == 0) continue;
@@ -228,67 +164,69 @@ void GdiPlusPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, c
   const float wt = width(b.top), wr = width(b.right), wb = width(b.bottom), wl = width(b.left);
   const RectF inner = box.Deflated(wt, wr, wb, wl);
   const Radii innerRadii = radii.Inset(wt, wr, wb, wl);
+  const PixelRect clip = ClipPixels();
 
-  Gdiplus::GraphicsPath ring(Gdiplus::FillModeAlternate);
-  AddRoundRectPath(ring, box, radii);
-  if (!inner.IsEmpty()) AddRoundRectPath(ring, inner, innerRadii);
+  Path ring;
+  ring.AddRoundRect(box, radii);
+  if (!inner.IsEmpty()) ring.AddRoundRect(inner, innerRadii);
 
-  auto strokeDashed = [&](const BorderSide& s, Gdiplus::GraphicsPath* path, PointF a, PointF c) {
-    Gdiplus::Pen pen(ToGdip(s.color), s.width);
-    pen.SetDashStyle(s.style == BorderStyle::Dotted ? Gdiplus::DashStyleDot : Gdiplus::DashStyleDash);
-    if (path)
-      g->DrawPath(&pen, path);
-    else
-      g->DrawLine(&pen, a.x, a.y, c.x, c.y);
+  auto dashStyle = [](const BorderSide& s) {
+    StrokeStyle st;
+    st.width = s.width;
+    if (s.style == BorderStyle::Dotted) {
+      st.cap = LineCap::Round;
+      st.dashes = {0, 2 * s.width};
+    } else {
+      st.cap = LineCap::Butt;
+      st.dashes = {3 * s.width, 2 * s.width};
+    }
+    return st;
   };
 
   if (uniform) {
     if (first->style == BorderStyle::Solid) {
-      Gdiplus::SolidBrush brush(ToGdip(first->color));
-      g->FillPath(&brush, &ring);
-    } else if (wt == wr && wr == wb && wb == wl) {
-      const float h = wt / 2;
-      Gdiplus::GraphicsPath centre;
-      AddRoundRectPath(centre, box.Deflated(h, h, h, h), radii.Inset(h, h, h, h));
-      strokeDashed(*first, &centre, {}, {});
-    } else {
-      uniform = false;
+      Compose(Current().pixels, Rasterize(ring, FillRule::EvenOdd, clip), PaintSource::Solid(first->color));
+      return;
     }
-    if (uniform) return;
+    if (wt == wr && wr == wb && wb == wl) {
+      const float h = wt / 2;
+      Path centre;
+      centre.AddRoundRect(box.Deflated(h, h, h, h), radii.Inset(h, h, h, h));
+      Path dashes = StrokeToPath(centre, dashStyle(*first));
+      Compose(Current().pixels, Rasterize(dashes, FillRule::NonZero, clip), PaintSource::Solid(first->color));
+      return;
+    }
   }
 
   // Sides that differ: each side's share of the ring is the wedge from its outer corners
   // through the inner corners to the centre.
   const float R = box.Right(), B = box.Bottom();
-  const Gdiplus::PointF centre(box.x + box.width / 2, box.y + box.height / 2);
-  const Gdiplus::PointF outer[4] = {{box.x, box.y}, {R, box.y}, {R, B}, {box.x, B}};
-  const Gdiplus::PointF innerPt[4] = {
-      {box.x + wl, box.y + wt}, {R - wr, box.y + wt}, {R - wr, B - wb}, {box.x + wl, B - wb}};
-  Gdiplus::Region oldClip;
-  g->GetClip(&oldClip);
+  const PointF centre{box.x + box.width / 2, box.y + box.height / 2};
+  const PointF outer[4] = {{box.x, box.y}, {R, box.y}, {R, B}, {box.x, B}};
+  const PointF innerPt[4] = {{box.x + wl, box.y + wt}, {R - wr, box.y + wt}, {R - wr, B - wb}, {box.x + wl, B - wb}};
   for (int i = 0; i < 4; ++i) {
     const BorderSide& s = *sides[i];
     if (!s.IsVisible()) continue;
     const int j = (i + 1) % 4;
-    Gdiplus::PointF wedge[5] = {outer[i], outer[j], innerPt[j], centre, innerPt[i]};
-    Gdiplus::GraphicsPath wedgePath;
+    const PointF wedge[5] = {outer[i], outer[j], innerPt[j], centre, innerPt[i]};
+    Path wedgePath;
     wedgePath.AddPolygon(wedge, 5);
-    g->SetClip(&wedgePath, Gdiplus::CombineModeIntersect);
+    Coverage cov;
     if (s.style == BorderStyle::Solid) {
-      Gdiplus::SolidBrush brush(ToGdip(s.color));
-      g->FillPath(&brush, &ring);
+      cov = Rasterize(ring, FillRule::EvenOdd, clip);
     } else {
       const float h = s.width / 2;
-      PointF a, c;
+      Path line;
       switch (i) {
-        case 0: a = {box.x, box.y + h}; c = {R, box.y + h}; break;
-        case 1: a = {R - h, box.y}; c = {R - h, B}; break;
-        case 2: a = {R, B - h}; c = {box.x, B - h}; break;
-        default: a = {box.x + h, B}; c = {box.x + h, box.y}; break;
+        case 0: line.MoveTo({box.x, box.y + h}); line.LineTo({R, box.y + h}); break;
+        case 1: line.MoveTo({R - h, box.y}); line.LineTo({R - h, B}); break;
+        case 2: line.MoveTo({R, B - h}); line.LineTo({box.x, B - h}); break;
+        default: line.MoveTo({box.x + h, B}); line.LineTo({box.x + h, box.y}); break;
       }
-      strokeDashed(s, nullptr, a, c);
+      cov = Rasterize(StrokeToPath(line, dashStyle(s)), FillRule::NonZero, clip);
     }
-    g->SetClip(&oldClip, Gdiplus::CombineModeReplace);
+    MultiplyCoverage(cov, Rasterize(wedgePath, FillRule::NonZero, clip));
+    Compose(Current().pixels, cov, PaintSource::Solid(s.color));
   }
 }
 
@@ -357,27 +295,33 @@ RectF GdiPlusPainter::ClipBounds() const {
 }
 
 void GdiPlusPainter::FillRect(const RectF& rect, const Brush& brush) {
-  Gdiplus::Graphics* g = impl_->G();
-  if (!g || rect.IsEmpty() || brush.IsInvisible()) return;
-  impl_->Fill(*g, nullptr, impl_->Dev(rect), brush);
+  if (!impl_->G() || rect.IsEmpty() || brush.IsInvisible()) return;
+  const RectF r = impl_->Dev(rect);
+  ComposeRect(impl_->Current().pixels, r, impl_->ClipPixels(), PaintSource::From(brush, r));
 }
 
 void GdiPlusPainter::FillRoundRect(const RectF& rect, const Radii& radii, const Brush& brush) {
-  Gdiplus::Graphics* g = impl_->G();
-  if (!g || rect.IsEmpty() || brush.IsInvisible()) return;
-  if (radii.IsZero()) return impl_->Fill(*g, nullptr, impl_->Dev(rect), brush);
-  Gdiplus::GraphicsPath path;
-  AddRoundRectPath(path, impl_->Dev(rect), radii);
-  impl_->Fill(*g, &path, impl_->Dev(rect), brush);
+  if (radii.IsZero()) return FillRect(rect, brush);
+  if (!impl_->G() || rect.IsEmpty() || brush.IsInvisible()) return;
+  const RectF r = impl_->Dev(rect);
+  Path path;
+  path.AddRoundRect(r, radii);
+  impl_->FillPath(path, FillRule::NonZero, PaintSource::From(brush, r));
 }
 
 void GdiPlusPainter::StrokeRoundRect(const RectF& rect, const Radii& radii, float width, Color color) {
-  Gdiplus::Graphics* g = impl_->G();
-  if (!g || !(width > 0) || color.IsTransparent()) return;
-  Gdiplus::GraphicsPath path;
-  AddRoundRectPath(path, impl_->Dev(rect), radii);
-  Gdiplus::Pen pen(ToGdip(color), width);
-  g->DrawPath(&pen, &path);
+  if (!impl_->G() || !(width > 0) || color.IsTransparent()) return;
+  const RectF r = impl_->Dev(rect);
+  const float h = width / 2;
+  // The band between the outline's outer and inner edges.
+  Path ring;
+  auto grow = [h](CornerRadius c) { return c.IsZero() ? c : CornerRadius{c.x + h, c.y + h}; };
+  const Radii fitted = radii.FittedTo(r);
+  ring.AddRoundRect(r.Inflated(h, h), {grow(fitted.topLeft), grow(fitted.topRight), grow(fitted.bottomRight),
+                                       grow(fitted.bottomLeft)});
+  const RectF in = r.Deflated(h, h, h, h);
+  if (!in.IsEmpty()) ring.AddRoundRect(in, fitted.Inset(h, h, h, h));
+  impl_->FillPath(ring, FillRule::EvenOdd, PaintSource::Solid(color));
 }
 
 void GdiPlusPainter::DrawBorders(const RectF& borderBox, const Radii& radii, const Borders& borders) {
@@ -412,8 +356,8 @@ void GdiPlusPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size
   const float x0 = baselineOrigin.x + impl_->state.dx;
   const float thickness = std::max(1.0f, std::round(m.underlineThickness));
   auto line = [&](float top) {
-    Gdiplus::SolidBrush b(ToGdip(color));
-    g->FillRectangle(&b, x0, std::round(top), x - x0, thickness);
+    ComposeRect(impl_->Current().pixels, RectF{x0, std::round(top), x - x0, thickness}, impl_->ClipPixels(),
+                PaintSource::Solid(color));
   };
   if (HasDecoration(decoration, TextDecoration::Underline)) line(y + m.underlineOffset);
   if (HasDecoration(decoration, TextDecoration::LineThrough)) line(y - m.strikeoutOffset);
@@ -423,7 +367,8 @@ void GdiPlusPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size
 void GdiPlusPainter::DrawImage(const Image& image, const RectF& dest, float opacity) {
   Gdiplus::Graphics* g = impl_->G();
   if (!g || dest.IsEmpty() || !(opacity > 0)) return;
-  image.Draw(*g, impl_->Dev(dest), std::min(opacity, 1.0f));
+  DrawTarget target{impl_->Current().pixels, impl_->ClipPixels(), g};
+  image.Draw(target, impl_->Dev(dest), std::min(opacity, 1.0f));
 }
 
 void GdiPlusPainter::PushOpacity(float opacity) {

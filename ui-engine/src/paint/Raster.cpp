@@ -1,7 +1,6 @@
 #include "paint/Raster.h"
 
-#include "paint/GdiPlus.h"
-#include "paint/GdiPlusPainter.h"
+#include "paint/Rasterizer.h"
 
 #include <cmath>
 #include <list>
@@ -33,20 +32,13 @@ void PixelBuffer::Fill(const PixelRect& r, std::uint32_t value) const {
 std::vector<std::uint8_t> RoundRectCoverage(const PixelRect& bounds, const RectF& rect, const Radii& radii) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max(0, bounds.width)) * std::max(0, bounds.height), 0);
   if (bounds.IsEmpty()) return out;
-  std::vector<std::uint32_t> pixels(out.size(), 0);
-  {
-    Gdiplus::Bitmap bitmap(bounds.width, bounds.height, bounds.width * 4, PixelFormat32bppPARGB,
-                           reinterpret_cast<BYTE*>(pixels.data()));
-    Gdiplus::Graphics g(&bitmap);
-    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    Gdiplus::GraphicsPath path;
-    AddRoundRectPath(path, RectF{rect.x - bounds.x, rect.y - bounds.y, rect.width, rect.height}, radii);
-    Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
-    g.FillPath(&white, &path);
-    g.Flush(Gdiplus::FlushIntentionSync);
-  }
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(pixels[i] >> 24);
+  Path path;
+  path.AddRoundRect(rect, radii);
+  const Coverage cov = Rasterize(path, FillRule::NonZero, bounds);
+  for (int y = cov.box.y; y < cov.box.Bottom(); ++y)
+    for (int x = cov.box.x; x < cov.box.Right(); ++x)
+      out[static_cast<std::size_t>(y - bounds.y) * bounds.width + (x - bounds.x)] =
+          static_cast<std::uint8_t>(std::lround(cov.At(x, y) * 255));
   return out;
 }
 

@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace Gdiplus {
-class GraphicsPath;
-}
-
 namespace UiEngine {
 
 struct PixelRect {
@@ -32,9 +28,6 @@ struct PixelBuffer {
   std::uint32_t* Row(int y) const { return data + static_cast<std::size_t>(y) * stride; }
   void Fill(const PixelRect& r, std::uint32_t value) const;
 };
-
-// A path of the rounded rectangle (radii fitted to it) added as one figure.
-void AddRoundRectPath(Gdiplus::GraphicsPath& path, const RectF& rect, const Radii& radii);
 
 // Antialiased coverage (0..255) of the rounded rectangle over the pixels of bounds, row by row.
 std::vector<std::uint8_t> RoundRectCoverage(const PixelRect& bounds, const RectF& rect, const Radii& radii);

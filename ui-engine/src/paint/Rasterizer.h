@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Gdiplus {
+class Graphics;
+}
+
 namespace UiEngine {
 
 // A 2D affine transform: x' = a*x + c*y + e, y' = b*x + d*y + f.
@@ -116,12 +120,12 @@ void ComposeRect(const PixelBuffer& dst, const RectF& rect, const PixelRect& cli
 // Coverage of a over the box of b multiplied in: b = a * b.
 void MultiplyCoverage(Coverage& b, const Coverage& a);
 
-// Where an image or the painter draws: the pixels, the clip, and a GDI+ graphics on the
-// same pixels with that clip (for raster images and text).
+// Where an image draws: the pixels, the clip in their coordinates, and a GDI+ graphics on
+// the same pixels with that clip (raster images are scaled by GDI+).
 struct DrawTarget {
   PixelBuffer pixels;
   PixelRect clip;
-  struct GraphicsHandle* unused = nullptr;
+  Gdiplus::Graphics* graphics = nullptr;
 };
 
 }  // namespace UiEngine

@@ -1,0 +1,542 @@
+#include "paint/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace UiEngine {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kKappa = 0.5522847498f;  // cubic control distance of a quarter circle
+
+inline std::uint32_t ScalePixel(std::uint32_t p, std::uint32_t f) {  // f: 0..256
+  std::uint32_t rb = ((p & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
+  std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+inline std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+  std::uint32_t a = src >> 24;
+  if (a == 255) return src;
+  if (a == 0) return dst;
+  return src + ScalePixel(dst, 256 - (a + (a >> 7)));
+}
+
+inline std::uint32_t Premultiply(Color c) {
+  std::uint32_t a = c.A();
+  auto ch = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+  return a << 24 | ch(c.R()) << 16 | ch(c.G()) << 8 | ch(c.B());
+}
+
+float Distance(PointF a, PointF b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Adds one edge's signed area to the accumulation rows (font-rs style): every pixel then
+// holds the change of winding it sees; a running sum along the row gives the coverage.
+void Accumulate(float* acc, int w, int h, double x0, double y0, double x1, double y1) {
+  if (y0 == y1) return;
+  double dir = 1;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dir = -1;
+  }
+  const double dxdy = (x1 - x0) / (y1 - y0);
+  const int ys = std::max(0, static_cast<int>(std::floor(y0)));
+  const int ye = std::min(h, static_cast<int>(std::ceil(y1)));
+  const int stride = w + 2;
+  for (int y = ys; y < ye; ++y) {
+    const double top = std::max(static_cast<double>(y), y0), bottom = std::min(static_cast<double>(y) + 1, y1);
+    const double dy = bottom - top;
+    if (dy <= 0) continue;
+    const double xa = x0 + (top - y0) * dxdy, xb = x0 + (bottom - y0) * dxdy;
+    const double d = dy * dir;
+    const double xl = std::clamp(std::min(xa, xb), 0.0, static_cast<double>(w));
+    const double xr = std::clamp(std::max(xa, xb), 0.0, static_cast<double>(w));
+    float* row = acc + static_cast<std::size_t>(y) * stride;
+    const int xli = static_cast<int>(std::floor(xl));
+    const int xri = std::max(xli + 1, static_cast<int>(std::ceil(xr)));
+    if (xri <= xli + 1) {
+      const double xm = 0.5 * (xl + xr) - xli;
+      row[xli] += static_cast<float>(d * (1 - xm));
+      row[xli + 1] += static_cast<float>(d * xm);
+    } else {
+      const double s = 1 / (xr - xl);
+      const double x0f = xl - xli;
+      const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+      const double x1f = xr - xri + 1;
+      const double am = 0.5 * s * x1f * x1f;
+      row[xli] += static_cast<float>(d * a0);
+      if (xri == xli + 2) {
+        row[xli + 1] += static_cast<float>(d * (1 - a0 - am));
+      } else {
+        const double a1 = s * (1.5 - x0f);
+        row[xli + 1] += static_cast<float>(d * (a1 - a0));
+        for (int xi = xli + 2; xi < xri - 1; ++xi) row[xi] += static_cast<float>(d * s);
+        const double a2 = a1 + (xri - xli - 3) * s;
+        row[xri - 1] += static_cast<float>(d * (1 - a2 - am));
+      }
+      row[xri] += static_cast<float>(d * am);
+    }
+  }
+}
+
+// An edge in box coordinates; the parts left of the box count as lying on its left side,
+// the parts right of it on the right side (where they change nothing inside).
+void AddEdge(float* acc, int w, int h, double x0, double y0, double x1, double y1) {
+  if (y0 == y1) return;
+  if ((y0 < 0 && y1 < 0) || (y0 > h && y1 > h)) return;
+  double ts[4] = {0, 1, 1, 1};
+  int n = 1;
+  if (x0 != x1) {
+    for (double bound : {0.0, static_cast<double>(w)}) {
+      double t = (bound - x0) / (x1 - x0);
+      if (t > 0 && t < 1) ts[n++] = t;
+    }
+  }
+  ts[n++] = 1;
+  std::sort(ts, ts + n);
+  for (int i = 0; i + 1 < n; ++i) {
+    double ta = ts[i], tb = ts[i + 1];
+    if (tb <= ta) continue;
+    double ax = x0 + (x1 - x0) * ta, ay = y0 + (y1 - y0) * ta;
+    double bx = x0 + (x1 - x0) * tb, by = y0 + (y1 - y0) * tb;
+    double mid = (ax + bx) / 2;
+    if (mid <= 0) ax = bx = 0;
+    else if (mid >= w) ax = bx = w;
+    Accumulate(acc, w, h, ax, ay, bx, by);
+  }
+}
+
+void AddPositive(Path& out, std::vector<PointF> pts) {
+  if (pts.size() < 3) return;
+  double area = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const PointF& a = pts[i];
+    const PointF& b = pts[(i + 1) % pts.size()];
+    area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  if (area < 0) std::reverse(pts.begin(), pts.end());
+  out.AddPolygon(pts.data(), pts.size());
+}
+
+void AddDisc(Path& out, PointF c, float r) {
+  const int n = std::clamp(static_cast<int>(std::ceil(2 * kPi * r / 1.5)), 8, 96);
+  std::vector<PointF> pts(n);
+  for (int i = 0; i < n; ++i) {
+    double a = 2 * kPi * i / n;
+    pts[i] = {c.x + static_cast<float>(r * std::cos(a)), c.y + static_cast<float>(r * std::sin(a))};
+  }
+  AddPositive(out, std::move(pts));
+}
+
+// The dashes of a polyline as open pieces.
+std::vector<Path::Contour> Dash(const std::vector<Path::Contour>& contours, const std::vector<float>& dashes,
+                                float offset) {
+  std::vector<Path::Contour> out;
+  double total = 0;
+  for (float d : dashes) total += std::max(0.0f, d);
+  if (!(total > 0)) return contours;
+  for (const Path::Contour& c : contours) {
+    std::vector<PointF> pts = c.points;
+    if (c.closed && !pts.empty()) pts.push_back(pts.front());
+    if (pts.size() < 2) continue;
+    // Where in the pattern the contour starts.
+    std::size_t index = 0;
+    double left = std::fmod(static_cast<double>(offset), total);
+    if (left < 0) left += total;
+    while (left >= dashes[index]) {
+      left -= dashes[index];
+      index = (index + 1) % dashes.size();
+    }
+    double remaining = dashes[index] - left;
+    bool on = index % 2 == 0;
+    Path::Contour piece;
+    if (on) piece.points.push_back(pts[0]);
+    int guard = 0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+      PointF a = pts[i], b = pts[i + 1];
+      double len = Distance(a, b), pos = 0;
+      while (len - pos > remaining) {
+        if (++guard > 1000000) return out;  // a pattern far finer than a pixel
+        pos += remaining;
+        const float t = static_cast<float>(pos / len);
+        PointF p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        if (on) {
+          piece.points.push_back(p);
+          out.push_back(std::move(piece));
+          piece = {};
+        } else {
+          piece.points.push_back(p);
+        }
+        on = !on;
+        index = (index + 1) % dashes.size();
+        remaining = dashes[index];
+      }
+      remaining -= len - pos;
+      if (on) piece.points.push_back(b);
+    }
+    if (on && !piece.points.empty()) out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+}  // namespace
+
+double Affine::MeanScale() const { return std::sqrt(std::fabs(a * d - b * c)); }
+
+Path::Contour& Path::Current() {
+  if (contours_.empty() || contours_.back().closed) {
+    contours_.push_back({});
+    contours_.back().points.push_back(last_);
+  }
+  return contours_.back();
+}
+
+void Path::MoveTo(PointF p) {
+  if (!contours_.empty() && !contours_.back().closed && contours_.back().points.size() <= 1) contours_.pop_back();
+  contours_.push_back({});
+  contours_.back().points.push_back(p);
+  last_ = p;
+}
+
+void Path::LineTo(PointF p) {
+  Current().points.push_back(p);
+  last_ = p;
+}
+
+void Path::CubicTo(PointF c1, PointF c2, PointF p) {
+  Contour& c = Current();
+  const PointF p0 = last_;
+  const double ddx = std::max(std::fabs(p0.x - 2 * c1.x + c2.x), std::fabs(c1.x - 2 * c2.x + p.x));
+  const double ddy = std::max(std::fabs(p0.y - 2 * c1.y + c2.y), std::fabs(c1.y - 2 * c2.y + p.y));
+  const double dd = std::hypot(ddx, ddy);
+  int n = static_cast<int>(std::ceil(std::sqrt(dd * 0.75 / tolerance_)));
+  if (!std::isfinite(dd)) n = 1;
+  n = std::clamp(n, 1, 200);
+  for (int i = 1; i <= n; ++i) {
+    const float t = static_cast<float>(i) / n, u = 1 - t;
+    const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+    c.points.push_back({w0 * p0.x + w1 * c1.x + w2 * c2.x + w3 * p.x, w0 * p0.y + w1 * c1.y + w2 * c2.y + w3 * p.y});
+  }
+  c.points.back() = p;
+  last_ = p;
+}
+
+void Path::QuadTo(PointF c, PointF p) {
+  const PointF p0 = last_;
+  CubicTo({p0.x + 2.0f / 3 * (c.x - p0.x), p0.y + 2.0f / 3 * (c.y - p0.y)},
+          {p.x + 2.0f / 3 * (c.x - p.x), p.y + 2.0f / 3 * (c.y - p.y)}, p);
+}
+
+void Path::Close() {
+  if (contours_.empty() || contours_.back().closed) return;
+  contours_.back().closed = true;
+  last_ = contours_.back().points.front();
+}
+
+void Path::AddRect(const RectF& r) {
+  MoveTo({r.x, r.y});
+  LineTo({r.Right(), r.y});
+  LineTo({r.Right(), r.Bottom()});
+  LineTo({r.x, r.Bottom()});
+  Close();
+}
+
+void Path::AddRoundRect(const RectF& r, const Radii& radiiIn) {
+  const Radii q = radiiIn.FittedTo(r);
+  if (q.IsZero()) return AddRect(r);
+  auto rad = [](CornerRadius c) { return c.IsZero() ? CornerRadius{0, 0} : c; };
+  const CornerRadius tl = rad(q.topLeft), tr = rad(q.topRight), br = rad(q.bottomRight), bl = rad(q.bottomLeft);
+  const float R = r.Right(), B = r.Bottom(), k = kKappa;
+  MoveTo({r.x + tl.x, r.y});
+  LineTo({R - tr.x, r.y});
+  if (tr.x > 0) CubicTo({R - tr.x + k * tr.x, r.y}, {R, r.y + tr.y - k * tr.y}, {R, r.y + tr.y});
+  LineTo({R, B - br.y});
+  if (br.x > 0) CubicTo({R, B - br.y + k * br.y}, {R - br.x + k * br.x, B}, {R - br.x, B});
+  LineTo({r.x + bl.x, B});
+  if (bl.x > 0) CubicTo({r.x + bl.x - k * bl.x, B}, {r.x, B - bl.y + k * bl.y}, {r.x, B - bl.y});
+  LineTo({r.x, r.y + tl.y});
+  if (tl.x > 0) CubicTo({r.x, r.y + tl.y - k * tl.y}, {r.x + tl.x - k * tl.x, r.y}, {r.x + tl.x, r.y});
+  Close();
+}
+
+void Path::AddEllipse(float cx, float cy, float rx, float ry) {
+  if (!(rx > 0) || !(ry > 0)) return;
+  const float k = kKappa;
+  MoveTo({cx + rx, cy});
+  CubicTo({cx + rx, cy + k * ry}, {cx + k * rx, cy + ry}, {cx, cy + ry});
+  CubicTo({cx - k * rx, cy + ry}, {cx - rx, cy + k * ry}, {cx - rx, cy});
+  CubicTo({cx - rx, cy - k * ry}, {cx - k * rx, cy - ry}, {cx, cy - ry});
+  CubicTo({cx + k * rx, cy - ry}, {cx + rx, cy - k * ry}, {cx + rx, cy});
+  Close();
+}
+
+void Path::AddPolygon(const PointF* points, std::size_t count) {
+  if (count == 0) return;
+  MoveTo(points[0]);
+  for (std::size_t i = 1; i < count; ++i) LineTo(points[i]);
+  Close();
+}
+
+bool Path::IsEmpty() const {
+  for (const Contour& c : contours_)
+    if (c.points.size() > 1) return false;
+  return true;
+}
+
+RectF Path::Bounds() const {
+  float l = 1e30f, t = 1e30f, r = -1e30f, b = -1e30f;
+  for (const Contour& c : contours_)
+    for (const PointF& p : c.points) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      l = std::min(l, p.x);
+      t = std::min(t, p.y);
+      r = std::max(r, p.x);
+      b = std::max(b, p.y);
+    }
+  if (r < l || b < t) return {};
+  return {l, t, r - l, b - t};
+}
+
+Path StrokeToPath(const Path& centreline, const StrokeStyle& style) {
+  Path out;
+  const float hw = style.width / 2;
+  if (!(hw > 0) || !std::isfinite(hw)) return out;
+  // A pattern with a negative length draws solid; an odd one repeats to an even length.
+  std::vector<float> dashes = style.dashes;
+  if (std::any_of(dashes.begin(), dashes.end(), [](float d) { return !(d >= 0) || !std::isfinite(d); }))
+    dashes.clear();
+  if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), style.dashes.begin(), style.dashes.end());
+  std::vector<Path::Contour> contours =
+      dashes.empty() ? centreline.Contours() : Dash(centreline.Contours(), dashes, style.dashOffset);
+  for (const Path::Contour& c : contours) {
+    std::vector<PointF> pts;
+    for (const PointF& p : c.points) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      if (pts.empty() || Distance(pts.back(), p) > 1e-4f) pts.push_back(p);
+    }
+    bool closed = c.closed;
+    if (closed && pts.size() > 1 && Distance(pts.front(), pts.back()) <= 1e-4f) pts.pop_back();
+    if (pts.size() < 2) closed = false;
+    if (pts.empty()) continue;
+    if (pts.size() == 1) {
+      // A zero-length piece shows only through its caps.
+      const PointF p = pts[0];
+      if (style.cap == LineCap::Round) AddDisc(out, p, hw);
+      if (style.cap == LineCap::Square) out.AddRect({p.x - hw, p.y - hw, 2 * hw, 2 * hw});
+      continue;
+    }
+    const std::size_t n = pts.size();
+    const std::size_t segments = closed ? n : n - 1;
+    auto dirOf = [&](std::size_t i) {
+      PointF a = pts[i], b = pts[(i + 1) % n];
+      float len = Distance(a, b);
+      return PointF{(b.x - a.x) / len, (b.y - a.y) / len};
+    };
+    for (std::size_t i = 0; i < segments; ++i) {
+      const PointF a = pts[i], b = pts[(i + 1) % n], d = dirOf(i);
+      const PointF nrm{-d.y * hw, d.x * hw};
+      std::vector<PointF> quad{{a.x + nrm.x, a.y + nrm.y}, {b.x + nrm.x, b.y + nrm.y}, {b.x - nrm.x, b.y - nrm.y},
+                               {a.x - nrm.x, a.y - nrm.y}};
+      AddPositive(out, std::move(quad));
+    }
+    // Joins at the inner vertices (every vertex of a closed contour).
+    for (std::size_t v = closed ? 0 : 1; v < (closed ? n : n - 1); ++v) {
+      const PointF p = pts[v];
+      const PointF d0 = dirOf((v + segments - 1) % segments), d1 = dirOf(v % segments);
+      const float cross = d0.x * d1.y - d0.y * d1.x, dot = d0.x * d1.x + d0.y * d1.y;
+      if (std::fabs(cross) < 1e-4f && dot > 0) continue;
+      if (style.join == LineJoin::Round) {
+        AddDisc(out, p, hw);
+        continue;
+      }
+      const float s = cross > 0 ? -1.0f : 1.0f;
+      const PointF n0{-d0.y, d0.x}, n1{-d1.y, d1.x};
+      const PointF a{p.x + s * n0.x * hw, p.y + s * n0.y * hw}, b{p.x + s * n1.x * hw, p.y + s * n1.y * hw};
+      const PointF m{n0.x + n1.x, n0.y + n1.y};
+      const float m2 = m.x * m.x + m.y * m.y;
+      const bool miter = style.join == LineJoin::Miter && m2 > 1e-6f && 2 / std::sqrt(m2) <= style.miterLimit;
+      if (miter) {
+        const PointF tip{p.x + s * m.x * hw * 2 / m2, p.y + s * m.y * hw * 2 / m2};
+        AddPositive(out, {p, a, tip, b});
+      } else {
+        AddPositive(out, {p, a, b});
+      }
+    }
+    if (!closed) {
+      auto cap = [&](PointF p, PointF d) {  // d points out of the line
+        if (style.cap == LineCap::Round) {
+          AddDisc(out, p, hw);
+        } else if (style.cap == LineCap::Square) {
+          const PointF nrm{-d.y * hw, d.x * hw}, e{p.x + d.x * hw, p.y + d.y * hw};
+          AddPositive(out, {{p.x + nrm.x, p.y + nrm.y}, {e.x + nrm.x, e.y + nrm.y}, {e.x - nrm.x, e.y - nrm.y},
+                            {p.x - nrm.x, p.y - nrm.y}});
+        }
+      };
+      const PointF d0 = dirOf(0), dn = dirOf(n - 2);
+      cap(pts[0], {-d0.x, -d0.y});
+      cap(pts[n - 1], dn);
+    }
+  }
+  return out;
+}
+
+Coverage Rasterize(const Path& path, FillRule rule, const PixelRect& clip) {
+  Coverage cov;
+  const RectF b = path.Bounds();
+  if (b.width <= 0 && b.height <= 0) return cov;
+  const PixelRect bounds = PixelRect::FromEdges(static_cast<int>(std::floor(std::max(b.x, -1e7f))),
+                                                static_cast<int>(std::floor(std::max(b.y, -1e7f))),
+                                                static_cast<int>(std::ceil(std::min(b.Right(), 1e7f))),
+                                                static_cast<int>(std::ceil(std::min(b.Bottom(), 1e7f))));
+  cov.box = bounds.Intersect(clip);
+  if (cov.box.IsEmpty()) {
+    cov.box = {};
+    return cov;
+  }
+  const int w = cov.box.width, h = cov.box.height;
+  std::vector<float> acc(static_cast<std::size_t>(w + 2) * h, 0.0f);
+  for (const Path::Contour& c : path.Contours()) {
+    const std::size_t n = c.points.size();
+    if (n < 2) continue;
+    for (std::size_t i = 0; i < n; ++i) {  // every contour is closed for filling
+      const PointF& p = c.points[i];
+      const PointF& q = c.points[(i + 1) % n];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+      AddEdge(acc.data(), w, h, p.x - cov.box.x, p.y - cov.box.y, q.x - cov.box.x, q.y - cov.box.y);
+    }
+  }
+  cov.values.resize(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const float* row = acc.data() + static_cast<std::size_t>(y) * (w + 2);
+    float* out = cov.values.data() + static_cast<std::size_t>(y) * w;
+    double sum = 0;
+    for (int x = 0; x < w; ++x) {
+      sum += row[x];
+      double v = std::fabs(sum);
+      if (rule == FillRule::EvenOdd) {
+        v = std::fmod(v, 2.0);
+        if (v > 1) v = 2 - v;
+      }
+      out[x] = static_cast<float>(std::min(1.0, v));
+    }
+  }
+  return cov;
+}
+
+PaintSource PaintSource::Solid(Color c) {
+  PaintSource s;
+  s.solid_ = Premultiply(c);
+  return s;
+}
+
+PaintSource PaintSource::Gradient(const LinearGradient& g, const RectF& box) {
+  if (g.stops.empty()) return Solid({});
+  if (g.stops.size() == 1) return Solid(g.stops[0].color);
+  std::vector<GradientStop> stops = g.stops;
+  float last = 0;
+  for (GradientStop& s : stops) {
+    s.offset = std::clamp(std::isfinite(s.offset) ? s.offset : last, last, 1.0f);
+    last = s.offset;
+  }
+  const double angle = g.angleDegrees * kPi / 180.0;
+  const double dx = std::sin(angle), dy = -std::cos(angle);
+  const double length = std::fabs(box.width * dx) + std::fabs(box.height * dy);
+  if (!(length > 1e-6)) return Solid(stops.back().color);
+  PaintSource s;
+  s.gradient_ = true;
+  const double cx = box.x + box.width / 2.0, cy = box.y + box.height / 2.0;
+  s.x0_ = cx - dx * length / 2;
+  s.y0_ = cy - dy * length / 2;
+  s.dx_ = dx / length;
+  s.dy_ = dy / length;
+  // Interpolated premultiplied, as CSS does, in 256 steps along the line.
+  s.lut_.resize(256);
+  for (int i = 0; i < 256; ++i) {
+    const float t = i / 255.0f;
+    std::size_t k = 0;
+    while (k + 1 < stops.size() && stops[k + 1].offset < t) ++k;
+    const GradientStop& a = stops[k];
+    const GradientStop& b = stops[std::min(k + 1, stops.size() - 1)];
+    float f = b.offset > a.offset ? (t - a.offset) / (b.offset - a.offset) : (t >= b.offset ? 1.0f : 0.0f);
+    if (t <= stops.front().offset) f = 0;
+    f = std::clamp(f, 0.0f, 1.0f);
+    const std::uint32_t pa = Premultiply(a.color), pb = Premultiply(b.color);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const float va = (pa >> shift) & 0xFF, vb = (pb >> shift) & 0xFF;
+      out |= static_cast<std::uint32_t>(std::lround(va + (vb - va) * f)) << shift;
+    }
+    s.lut_[i] = out;
+  }
+  return s;
+}
+
+PaintSource PaintSource::From(const Brush& brush, const RectF& box) {
+  return brush.kind == Brush::Kind::Solid ? Solid(brush.color) : Gradient(brush.gradient, box);
+}
+
+std::uint32_t PaintSource::At(int x, int y) const {
+  if (!gradient_) return solid_;
+  const double t = ((x + 0.5 - x0_) * dx_ + (y + 0.5 - y0_) * dy_);
+  const int i = static_cast<int>(std::lround(std::clamp(t, 0.0, 1.0) * 255));
+  return lut_[i];
+}
+
+void Compose(const PixelBuffer& dst, const Coverage& coverage, const PaintSource& source, float opacity) {
+  const PixelRect area = coverage.box.Intersect(PixelRect{0, 0, dst.width, dst.height});
+  if (area.IsEmpty() || !dst.data) return;
+  const float op = std::clamp(opacity, 0.0f, 1.0f) * 256.0f;
+  for (int y = area.y; y < area.Bottom(); ++y) {
+    std::uint32_t* row = dst.Row(y);
+    const float* cov = coverage.values.data() + static_cast<std::size_t>(y - coverage.box.y) * coverage.box.width -
+                       coverage.box.x;
+    for (int x = area.x; x < area.Right(); ++x) {
+      const float c = cov[x];
+      if (c <= 0) continue;
+      const std::uint32_t f = static_cast<std::uint32_t>(c * op + 0.5f);
+      if (f == 0) continue;
+      std::uint32_t src = source.At(x, y);
+      if (f < 256) src = ScalePixel(src, f);
+      row[x] = Over(src, row[x]);
+    }
+  }
+}
+
+void ComposeRect(const PixelBuffer& dst, const RectF& rect, const PixelRect& clip, const PaintSource& source,
+                 float opacity) {
+  if (!dst.data || rect.IsEmpty()) return;
+  const PixelRect area =
+      PixelRect::FromEdges(static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(rect.y)),
+                           static_cast<int>(std::ceil(rect.Right())), static_cast<int>(std::ceil(rect.Bottom())))
+          .Intersect(clip)
+          .Intersect(PixelRect{0, 0, dst.width, dst.height});
+  const float op = std::clamp(opacity, 0.0f, 1.0f);
+  auto overlap = [](float a0, float a1, int p) {
+    return std::max(0.0f, std::min(a1, static_cast<float>(p + 1)) - std::max(a0, static_cast<float>(p)));
+  };
+  for (int y = area.y; y < area.Bottom(); ++y) {
+    std::uint32_t* row = dst.Row(y);
+    const float cy = overlap(rect.y, rect.Bottom(), y) * op;
+    for (int x = area.x; x < area.Right(); ++x) {
+      const float c = cy * overlap(rect.x, rect.Right(), x);
+      const std::uint32_t f = static_cast<std::uint32_t>(c * 256 + 0.5f);
+      if (f == 0) continue;
+      std::uint32_t src = source.At(x, y);
+      if (f < 256) src = ScalePixel(src, f);
+      row[x] = Over(src, row[x]);
+    }
+  }
+}
+
+void MultiplyCoverage(Coverage& b, const Coverage& a) {
+  for (int y = b.box.y; y < b.box.Bottom(); ++y) {
+    for (int x = b.box.x; x < b.box.Right(); ++x) {
+      float& v = b.values[static_cast<std::size_t>(y - b.box.y) * b.box.width + (x - b.box.x)];
+      const bool inside = x >= a.box.x && x < a.box.Right() && y >= a.box.y && y < a.box.Bottom();
+      v *= inside ? a.At(x, y) : 0.0f;
+    }
+  }
+}
+
+}  // namespace UiEngine
