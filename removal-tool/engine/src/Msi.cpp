@@ -124,13 +124,12 @@ bool KeyOpens(const std::wstring& keyPath, REGSAM view) {
   return true;
 }
 
-// A component key holds one value per product that uses the component: only the product's
-// own value goes, and the key once nothing is left in it.
-void RemoveComponentClient(const std::wstring& componentKey, const std::wstring& packedProductCode, REGSAM view,
-                           bool view64) {
+// A component key and an upgrade-code key hold one value per product of the component or of
+// the upgrade code: only the product's own value goes, and the key once nothing is left in it.
+void RemoveProductValue(HKEY root, const std::wstring& keyPath, const std::wstring& packedProductCode, REGSAM view,
+                        bool view64) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, componentKey.c_str(), 0, KEY_READ | KEY_SET_VALUE | view, &key) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ | KEY_SET_VALUE | view, &key) != ERROR_SUCCESS)
     return;
   RegDeleteValueW(key, packedProductCode.c_str());
   DWORD subKeys = 0;
@@ -139,7 +138,7 @@ void RemoveComponentClient(const std::wstring& componentKey, const std::wstring&
                                      nullptr, nullptr, nullptr);
   RegCloseKey(key);
   if (info == ERROR_SUCCESS && subKeys == 0 && values == 0)
-    Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, componentKey, view64);
+    Registry::DeleteKeyTree(root, keyPath, view64);
 }
 
 } // namespace
@@ -154,18 +153,21 @@ void RemoveInstallerRegistration(const std::wstring& packedProductCode, const st
 
   const bool product = IsPackedCode(packedProductCode);
   const bool upgrade = IsPackedCode(packedUpgradeCode);
-  const std::pair<HKEY, std::wstring> classKeys[] = {
-      {HKEY_LOCAL_MACHINE, product ? L"Software\\Classes\\Installer\\Features\\" + packedProductCode : L""},
-      {HKEY_LOCAL_MACHINE, product ? L"Software\\Classes\\Installer\\Products\\" + packedProductCode : L""},
-      {HKEY_LOCAL_MACHINE, upgrade ? L"Software\\Classes\\Installer\\UpgradeCodes\\" + packedUpgradeCode : L""},
-      {HKEY_CLASSES_ROOT, product ? L"Installer\\Features\\" + packedProductCode : L""},
-      {HKEY_CLASSES_ROOT, product ? L"Installer\\Products\\" + packedProductCode : L""},
-      {HKEY_CLASSES_ROOT, upgrade ? L"Installer\\UpgradeCodes\\" + packedUpgradeCode : L""},
+  // Another product under the same upgrade code keeps its entry there.
+  auto removeFromUpgradeCode = [&](HKEY root, const std::wstring& upgradeCodes) {
+    if (product && upgrade)
+      RemoveProductValue(root, upgradeCodes + packedUpgradeCode, packedProductCode, viewFlag, view64);
   };
-  for (const auto& key : classKeys) {
-    if (!key.second.empty())
-      Registry::DeleteKeyTree(key.first, key.second, view64);
+  if (product) {
+    Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Installer\\Features\\" + packedProductCode, view64);
+    Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Installer\\Products\\" + packedProductCode, view64);
   }
+  removeFromUpgradeCode(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Installer\\UpgradeCodes\\");
+  if (product) {
+    Registry::DeleteKeyTree(HKEY_CLASSES_ROOT, L"Installer\\Features\\" + packedProductCode, view64);
+    Registry::DeleteKeyTree(HKEY_CLASSES_ROOT, L"Installer\\Products\\" + packedProductCode, view64);
+  }
+  removeFromUpgradeCode(HKEY_CLASSES_ROOT, L"Installer\\UpgradeCodes\\");
 
   for (const std::wstring& component : packedComponents) {
     const bool usable = IsPackedCode(component);
@@ -180,15 +182,12 @@ void RemoveInstallerRegistration(const std::wstring& packedProductCode, const st
         }
       }
     }
-    if (upgrade)
-      Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE,
-                              L"Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UpgradeCodes\\" +
-                                  packedUpgradeCode,
-                              view64);
+    removeFromUpgradeCode(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UpgradeCodes\\");
     if (product) {
       Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, userDataPath + L"\\Products\\" + packedProductCode, view64);
       if (usable)
-        RemoveComponentClient(userDataPath + L"\\Components\\" + component, packedProductCode, viewFlag, view64);
+        RemoveProductValue(HKEY_LOCAL_MACHINE, userDataPath + L"\\Components\\" + component, packedProductCode,
+                           viewFlag, view64);
     }
   }
 }

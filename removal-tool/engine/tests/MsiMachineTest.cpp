@@ -269,6 +269,35 @@ TEST(MsiRegistration, CleanUpLeavesAProductThatSharesAComponentIntact) {
   EXPECT_FALSE(TestSupport::Exists(Packages::SharedFile));
 }
 
+// Two products under one upgrade code: the clean-up of one takes only its own entry from the
+// upgrade-code keys, so the other is still found by the code; the last one takes the keys.
+TEST(MsiRegistration, AnotherProductUnderTheUpgradeCodeStaysRelatedToIt) {
+  ScopedPackage firstInstalled(Packages::BranticX64);
+  ScopedPackage twinInstalled(Packages::BranticX64Twin);
+  ASSERT_TRUE(firstInstalled.Installed() && twinInstalled.Installed());
+  const FixturePackage& first = Packages::BranticX64;
+  const FixturePackage& twin = Packages::BranticX64Twin;
+  const std::wstring upgrade = PackGuid(first.upgradeCode);
+  const std::wstring upgradeKeys[] = {MachineUpgradeCodes + upgrade, ClassesInstaller + L"UpgradeCodes\\" + upgrade};
+  for (const std::wstring& key : upgradeKeys)
+    ASSERT_TRUE(HasValue(key, PackGuid(twin.productCode)));
+
+  RemoveInstallerRegistration(PackGuid(first.productCode), upgrade, GetProductComponents(first.productCode));
+
+  EXPECT_EQ(MsiQueryProductStateW(first.productCode), INSTALLSTATE_UNKNOWN);
+  for (const std::wstring& key : upgradeKeys) {
+    EXPECT_FALSE(HasValue(key, PackGuid(first.productCode)));
+    EXPECT_TRUE(HasValue(key, PackGuid(twin.productCode)));
+  }
+  ExpectIntact(twin);
+
+  RemoveInstallerRegistration(PackGuid(twin.productCode), upgrade, GetProductComponents(twin.productCode));
+  for (const std::wstring& key : upgradeKeys)
+    EXPECT_FALSE(KeyOpens(key)) << "emptied, the key goes";
+  std::wstring related;
+  EXPECT_FALSE(GetRelatedProductCode(first.upgradeCode, related));
+}
+
 TEST(MsiRegistration, EmptyComponentListLeavesTheMachineUpgradeCodeSoMsiexecFindsNoProduct) {
   const FixturePackage& package = Packages::StartupX64;
   ScopedPackage installed(package);

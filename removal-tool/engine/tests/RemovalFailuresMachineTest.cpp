@@ -1,5 +1,6 @@
-// The removal when things go wrong on a real machine: entries that refuse deletion, and
-// uninstalls that end with a failure code.
+// The removal's uninstalls on a real machine, and the removal when things go wrong: entries
+// that refuse deletion, uninstalls that end with a failure code. The msiexec runs the removal
+// starts are counted where it matters how often the installer really ran.
 #include "RemovalRecorder.h"
 
 #include "RemovalTool/Msi.h"
@@ -16,7 +17,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -119,7 +122,10 @@ protected:
   Planted trace{SettingsFolder + L"\\users.xml", "<users/>"};
 };
 
-TEST_F(RemovalOutcome, AnUninstallEndingWith1603IsRetriedOnceAfterItsRegistrationIsCleaned) {
+// The retry after 1603 runs msiexec for the upgrade code's related product again; once the
+// failed product's registration is cleaned, no product is related to it any more, so the
+// retry starts nothing and the removal goes on.
+TEST_F(RemovalOutcome, A1603WithNoOtherRelatedProductIsCleanedUpWithoutASecondRun) {
   ScopedPackage foreign(Packages::ForeignX64);
   // The failed uninstall leaves the installer's copy of the package; it goes after the package.
   std::optional<TestSupport::InstallerCacheGuard> cache;
@@ -141,7 +147,9 @@ TEST_F(RemovalOutcome, AnUninstallEndingWith1603IsRetriedOnceAfterItsRegistratio
     if (text == L"Uninstalling: startup")
       restarted = TestSupport::StartProcess(serviceProgram.Path(), L"--seconds 120");
   };
+  TestSupport::ChildRuns msiexec(L"msiexec.exe");
   finder->Remove();
+  EXPECT_EQ(1u, msiexec.Stop()) << "the retry found no related product";
 
   const std::vector<std::wstring> texts{L"Stopping services...",
                                         L"Uninstalling: startup",
@@ -176,6 +184,106 @@ TEST_F(RemovalOutcome, AnUninstallEndingWith1603IsRetriedOnceAfterItsRegistratio
   EXPECT_TRUE(TestSupport::IsProductInstalled(Packages::ForeignX64.productCode));
   EXPECT_TRUE(Exists(Packages::SharedFile));
   EXPECT_TRUE(Exists(Packages::ForeignX64.keyFile));
+}
+
+// Two products of the module under one upgrade code: after the first one's 1603 and its
+// clean-up, the retry runs msiexec for the other, which is still related to the code.
+TEST_F(RemovalOutcome, A1603TwiceStopsTheRemovalAfterTheRetryRanForTheOtherRelatedProduct) {
+  ScopedPackage first(Packages::BranticX64);
+  ScopedPackage twin(Packages::BranticX64Twin);
+  ASSERT_TRUE(first.Installed() && twin.Installed());
+  std::wstring related;
+  ASSERT_TRUE(RemovalTool::Msi::GetRelatedProductCode(Packages::BranticX64.upgradeCode, related));
+  const auto& uninstalledFirst = related == Packages::BranticX64.productCode ? Packages::BranticX64 : Packages::BranticX64Twin;
+  const auto& other = &uninstalledFirst == &Packages::BranticX64 ? Packages::BranticX64Twin : Packages::BranticX64;
+
+  Recorder recorder;
+  auto finder = recorder.Make();
+  finder->Search();
+  ScopedUninstallOutcome fails(1603);
+  TestSupport::ChildRuns msiexec(L"msiexec.exe");
+  unsigned code = 0;
+  try {
+    finder->Remove();
+    ADD_FAILURE() << "the removal went on";
+  } catch (unsigned thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(2u, msiexec.Stop());
+  EXPECT_EQ(1603u, code);
+  EXPECT_EQ((std::vector<std::wstring>{L"Stopping services...", L"Uninstalling: brantic", L"Stopping services...",
+                                       L"Removing component's references for brantic"}),
+            std::vector<std::wstring>(recorder.texts.begin() + 2, recorder.texts.end()));
+  EXPECT_TRUE(recorder.finished.empty());
+  // The first product's registration was cleaned once; the other failed and is whole.
+  EXPECT_FALSE(Registered(uninstalledFirst));
+  EXPECT_TRUE(Exists(uninstalledFirst.keyFile)) << "its failed uninstall removed nothing";
+  EXPECT_TRUE(TestSupport::IsProductInstalled(other.productCode));
+  EXPECT_TRUE(Registered(other));
+}
+
+// The first product's source is gone (1612); the retry uninstalls the other related product
+// (0) and the removal goes on, with the first one's registration cleaned twice.
+TEST_F(RemovalOutcome, A1612ThenARetryEndingWith0GoesOn) {
+  TestSupport::TempFolder sources(L"sources");
+  std::vector<std::unique_ptr<ScopedPackage>> installed;
+  for (const auto* package : {&Packages::BranticX64, &Packages::BranticX64Twin}) {
+    const std::wstring copy = sources / package->file;
+    ASSERT_TRUE(CopyFileW(TestSupport::FixturePath(package->file).c_str(), copy.c_str(), FALSE));
+    installed.push_back(std::make_unique<ScopedPackage>(*package, TestSupport::MsiProperties{}, copy));
+    ASSERT_TRUE(installed.back()->Installed());
+  }
+  std::wstring related;
+  ASSERT_TRUE(RemovalTool::Msi::GetRelatedProductCode(Packages::BranticX64.upgradeCode, related));
+  const auto& unavailable = related == Packages::BranticX64.productCode ? Packages::BranticX64 : Packages::BranticX64Twin;
+  const auto& other = &unavailable == &Packages::BranticX64 ? Packages::BranticX64Twin : Packages::BranticX64;
+  ASSERT_TRUE(DeleteFileW((sources / unavailable.file).c_str()));
+  ASSERT_TRUE(TestSupport::DeleteCachedPackage(unavailable));
+
+  Recorder recorder;
+  auto finder = recorder.Make();
+  finder->Search();
+  TestSupport::ChildRuns msiexec(L"msiexec.exe");
+  finder->Remove();
+  EXPECT_EQ(2u, msiexec.Stop()) << "1612, then the other product's uninstall";
+
+  EXPECT_EQ((std::vector<std::wstring>{L"Stopping services...", L"Uninstalling: brantic", L"Stopping services...",
+                                       L"Removing component's references for brantic", L"Removing Shortcuts...",
+                                       L"Removing Files...", L"Removing registry keys..."}),
+            std::vector<std::wstring>(recorder.texts.begin() + 2, recorder.texts.end()));
+  ASSERT_EQ(1u, recorder.finished.size());
+  for (const auto* package : {&unavailable, &other}) {
+    EXPECT_FALSE(TestSupport::IsProductInstalled(package->productCode)) << package->id;
+    EXPECT_FALSE(Registered(*package)) << package->id;
+  }
+  EXPECT_FALSE(Exists(other.keyFile));
+}
+
+// A module whose x64 and x86 packages are both installed: each is uninstalled and each
+// registration cleaned, the x64 one first.
+TEST_F(RemovalOutcome, AModuleInstalledInBothBitnessesLosesBothPackages) {
+  ScopedPackage x64(Packages::OrvelX64);
+  ScopedPackage x86(Packages::OrvelX86);
+  ASSERT_TRUE(x64.Installed() && x86.Installed());
+
+  Recorder recorder;
+  auto finder = recorder.Make();
+  finder->Search();
+  TestSupport::ChildRuns msiexec(L"msiexec.exe");
+  finder->Remove();
+  EXPECT_EQ(2u, msiexec.Stop());
+
+  ASSERT_EQ(1u, recorder.finished.size());
+  for (const auto* package : {&Packages::OrvelX64, &Packages::OrvelX86}) {
+    EXPECT_FALSE(TestSupport::IsProductInstalled(package->productCode)) << package->id;
+    EXPECT_FALSE(Registered(*package)) << package->id;
+    EXPECT_FALSE(Exists(package->keyFile)) << package->id;
+    EXPECT_FALSE(TestSupport::KeyExists(HKEY_LOCAL_MACHINE, InstallerUpgradeCodes + PackGuid(package->upgradeCode),
+                                        KEY_WOW64_64KEY))
+        << package->id;
+    for (const wchar_t* component : package->components)
+      EXPECT_FALSE(HasComponentValue(component, *package)) << package->id;
+  }
 }
 
 TEST_F(RemovalOutcome, AnUninstallEndingWith3010CountsAsDone) {

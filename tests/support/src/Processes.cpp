@@ -7,7 +7,9 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <filesystem>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -134,6 +136,50 @@ long SuspendCount(DWORD processId) {
   }
   CloseHandle(snapshot);
   return count;
+}
+
+struct ChildRuns::State {
+  std::wstring exeName;
+  std::atomic<bool> stop{false};
+  // A run is its process id with its creation time: ids are reused.
+  std::set<std::pair<DWORD, ULONGLONG>> seen;
+};
+
+ChildRuns::ChildRuns(std::wstring exeName) : state_(std::make_shared<State>()) {
+  state_->exeName = std::move(exeName);
+  const DWORD self = GetCurrentProcessId();
+  watcher_ = std::thread([state = state_, self] {
+    while (!state->stop) {
+      HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+      if (snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+          if (entry.th32ParentProcessID != self || _wcsicmp(entry.szExeFile, state->exeName.c_str()) != 0)
+            continue;
+          ULONGLONG created = 0;
+          if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
+            FILETIME creation, exit, kernel, user;
+            if (GetProcessTimes(process, &creation, &exit, &kernel, &user))
+              created = (static_cast<ULONGLONG>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+            CloseHandle(process);
+          }
+          state->seen.emplace(entry.th32ProcessID, created);
+        }
+        CloseHandle(snapshot);
+      }
+      Sleep(5);
+    }
+  });
+}
+
+ChildRuns::~ChildRuns() { Stop(); }
+
+size_t ChildRuns::Stop() {
+  state_->stop = true;
+  if (watcher_.joinable())
+    watcher_.join();
+  return state_->seen.size();
 }
 
 } // namespace TestSupport

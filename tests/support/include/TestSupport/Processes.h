@@ -2,7 +2,9 @@
 // Starting fixture programs for tests and making sure they end.
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace TestSupport {
 
@@ -54,6 +56,25 @@ void KillProcess(DWORD processId);
 // The suspend count of one thread of a process (SuspendThread reports the previous count);
 // -1 when no thread of it can be opened.
 long SuspendCount(DWORD processId);
+
+// Counts the runs of a program that this process starts while the object lives: the processes
+// of that file name whose parent is this process, seen in snapshots taken every 5 ms on a
+// thread of its own (a run of msiexec lasts 0.25 s or more).
+class ChildRuns {
+public:
+  explicit ChildRuns(std::wstring exeName);
+  ~ChildRuns();
+  ChildRuns(const ChildRuns&) = delete;
+  ChildRuns& operator=(const ChildRuns&) = delete;
+
+  // Stops watching; the runs seen until then.
+  size_t Stop();
+
+private:
+  struct State;
+  std::shared_ptr<State> state_;
+  std::thread watcher_;
+};
 
 // Polls condition every 20 ms until it holds or the time is up; returns its last value.
 template <typename Condition>
