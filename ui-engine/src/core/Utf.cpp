@@ -14,6 +14,10 @@ std::uint32_t DecodeOne(std::string_view s, std::size_t& i) {
   }
   std::size_t need;
   std::uint32_t cp, min;
+  if (b0 < 0xC2 || b0 > 0xF4) {  // continuation bytes, overlong leads, beyond U+10FFFF
+    ++i;
+    return kReplacement;
+  }
   if ((b0 & 0xE0) == 0xC0) {
     need = 1, cp = b0 & 0x1F, min = 0x80;
   } else if ((b0 & 0xF0) == 0xE0) {

@@ -150,6 +150,7 @@ class Box final : public LayoutExtension {
   // img: the picture and where it came from.
   std::shared_ptr<Image> image;
   std::wstring imageUrl;
+  std::wstring imageSource;  // the src it was loaded from
   bool imageLoaded = false;
   // Background picture.
   std::shared_ptr<Image> backgroundImage;

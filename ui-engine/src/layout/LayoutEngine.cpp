@@ -1,0 +1,1877 @@
+#include "layout/LayoutEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace UiEngine::layout {
+
+using namespace style;
+
+namespace {
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kEpsilon = 0.01f;
+constexpr wchar_t kEllipsis = 0x2026;
+
+bool IsTag(const Element& e, const char* tag) { return e.tag() == tag; }
+bool IsReplaced(const Element& e) { return IsTag(e, "img"); }
+bool IsSelect(const Element& e) { return IsTag(e, "select"); }
+
+float CollapseMargins(float a, float b) {
+  if (a >= 0 && b >= 0) return std::max(a, b);
+  if (a < 0 && b < 0) return std::min(a, b);
+  return a + b;
+}
+
+float Clamp(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
+
+bool WrapAllowed(WhiteSpace ws) {
+  return ws == WhiteSpace::Normal || ws == WhiteSpace::PreWrap || ws == WhiteSpace::PreLine;
+}
+bool CollapsesSpaces(WhiteSpace ws) {
+  return ws == WhiteSpace::Normal || ws == WhiteSpace::Nowrap || ws == WhiteSpace::PreLine;
+}
+bool KeepsNewlines(WhiteSpace ws) {
+  return ws == WhiteSpace::Pre || ws == WhiteSpace::PreWrap || ws == WhiteSpace::PreLine;
+}
+
+void Transform(std::wstring& s, std::size_t from, TextTransform t, bool& wordStart) {
+  if (t == TextTransform::None || from >= s.size()) return;
+  wchar_t* p = s.data() + from;
+  DWORD n = static_cast<DWORD>(s.size() - from);
+  if (t == TextTransform::Uppercase) {
+    CharUpperBuffW(p, n);
+  } else if (t == TextTransform::Lowercase) {
+    CharLowerBuffW(p, n);
+  } else {
+    for (DWORD i = 0; i < n; ++i) {
+      if (IsHtmlSpace(p[i])) {
+        wordStart = true;
+      } else if (wordStart) {
+        CharUpperBuffW(p + i, 1);
+        wordStart = false;
+      }
+    }
+  }
+}
+
+float ScrollbarThickness(const ComputedStyle& s, float dip) {
+  if (s.scrollbarWidthKind == ScrollbarWidth::None) return 0;
+  if (s.scrollbarWidthPx > 0) return s.scrollbarWidthPx;
+  return std::round((s.scrollbarWidthKind == ScrollbarWidth::Thin ? 8.0f : 12.0f) * dip);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- resources
+
+std::wstring ResolveUrl(const std::wstring& base, const std::wstring& relative) {
+  std::wstring rel = relative;
+  for (auto& c : rel)
+    if (c == L'\\') c = L'/';
+  auto scheme = rel.find(L':');
+  auto slash = rel.find(L'/');
+  if (scheme != std::wstring::npos && (slash == std::wstring::npos || scheme < slash)) return rel;
+  auto schemeEnd = base.find(L"://");
+  std::wstring origin, path;
+  if (schemeEnd == std::wstring::npos) {
+    path = base;
+  } else {
+    auto pathStart = base.find(L'/', schemeEnd + 3);
+    origin = pathStart == std::wstring::npos ? base : base.substr(0, pathStart);
+    path = pathStart == std::wstring::npos ? L"/" : base.substr(pathStart);
+  }
+  auto cut = path.find_first_of(L"?#");
+  if (cut != std::wstring::npos) path.resize(cut);
+  std::wstring joined;
+  if (rel.rfind(L"//", 0) == 0) return base.substr(0, schemeEnd == std::wstring::npos ? 0 : schemeEnd + 1) + rel;
+  if (!rel.empty() && rel[0] == L'/') joined = rel;
+  else joined = path.substr(0, path.rfind(L'/') + 1) + rel;
+  // Remove dot segments.
+  std::vector<std::wstring> parts;
+  std::size_t i = 0;
+  while (i <= joined.size()) {
+    auto next = joined.find(L'/', i);
+    if (next == std::wstring::npos) next = joined.size();
+    std::wstring part = joined.substr(i, next - i);
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (part != L"." && !(part.empty() && next < joined.size())) {
+      parts.push_back(part);
+    }
+    i = next + 1;
+  }
+  std::wstring out = origin;
+  for (auto& p : parts) out += L"/" + p;
+  return out;
+}
+
+std::shared_ptr<Image> DocumentImageSource::ImageFor(Document& doc, const std::string& url, std::wstring& resolvedUrl) {
+  resolvedUrl = ResolveUrl(doc.baseUrl(), Widen(url));
+  auto cached = decoded_.find(resolvedUrl);
+  if (cached != decoded_.end()) return cached->second;
+  const Resource* r = doc.ResourceFor(resolvedUrl);
+  if (!r) {
+    // A url() of a style sheet is relative to the sheet: find the resource by its path tail.
+    std::wstring tail = Widen(url);
+    for (auto& c : tail)
+      if (c == L'\\') c = L'/';
+    while (tail.rfind(L"../", 0) == 0 || tail.rfind(L"./", 0) == 0) tail.erase(0, tail[0] == L'.' && tail[1] == L'/' ? 2 : 3);
+    if (!tail.empty() && tail[0] != L'/') tail = L"/" + tail;
+    auto lower = [](std::wstring s) {
+      CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
+      return s;
+    };
+    std::wstring lowTail = lower(tail);
+    for (const auto& entry : doc.resources()) {
+      std::wstring key = lower(entry.first);
+      if (key.size() >= lowTail.size() && key.compare(key.size() - lowTail.size(), lowTail.size(), lowTail) == 0) {
+        r = &entry.second;
+        break;
+      }
+    }
+  }
+  std::shared_ptr<Image> image;
+  if (r && r->bytes && !r->bytes->empty()) image = DecodeImage(r->bytes->data(), r->bytes->size(), resolvedUrl);
+  // Only a decoded answer is kept: the bytes may arrive later (a load notification).
+  if (image || (r && r->bytes && !r->bytes->empty())) decoded_[resolvedUrl] = image;
+  return image;
+}
+
+// ---------------------------------------------------------------- styles
+
+LayoutEngine::LayoutEngine(TextMeasurer& text, ImageSource& images) : text_(text), images_(images) {}
+
+void LayoutEngine::SetDipScale(float scale) {
+  if (scale <= 0) scale = 1;
+  if (scale == units_.dipScale) return;
+  units_.dipScale = scale;
+  styleCache_.clear();
+  restyleAll_ = true;
+}
+
+const ComputedStyle* LayoutEngine::StyleOf(const Element& e) const {
+  const Box* b = BoxOf(&e);
+  return b && b->style ? b->style.get() : nullptr;
+}
+
+Box& LayoutEngine::EnsureBox(Element& e) {
+  if (!e.layout) e.layout = std::make_unique<Box>(e);
+  return *static_cast<Box*>(e.layout.get());
+}
+
+std::shared_ptr<const ComputedStyle> LayoutEngine::StyleFor(const Element& e, const ComputedStyle* parent) {
+  const std::shared_ptr<const SpecifiedStyle>& spec = e.specifiedStylePtr();
+  auto key = std::make_pair(spec.get(), parent);
+  auto it = styleCache_.find(key);
+  if (it != styleCache_.end() && spec) return it->second.second;
+  ++stats_.stylesComputed;
+  style::UnitContext u = units_;
+  u.rootFontSize = 16 * units_.dipScale;
+  static const SpecifiedStyle empty;
+  auto computed = ComputeStyle(spec ? *spec : empty, parent, u);
+  if (spec) {
+    if (styleCache_.size() > 4096) styleCache_.clear();
+    styleCache_[key] = {spec, computed};
+  }
+  return computed;
+}
+
+void LayoutEngine::SyncElement(Element& e, const ComputedStyle* parentStyle, bool force) {
+  bool created = !e.layout;
+  Box& b = EnsureBox(e);
+  ElementDirty flags = e.dirty();
+  bool changed = false;
+  if (force || created || !b.style || b.styleGeneration != e.styleGeneration() || b.parentStyle != parentStyle) {
+    auto s = StyleFor(e, parentStyle);
+    if (s != b.style) {
+      if (b.style && e.parent()) {
+        // The parent's item list depends on how its children are displayed and positioned.
+        if (b.style->display != s->display || b.style->position != s->position)
+          if (Box* pb = BoxOf(e.parent())) pb->structureDirty = pb->dirty = true;
+      }
+      b.style = std::move(s);
+      changed = true;
+    }
+    b.styleGeneration = e.styleGeneration();
+    b.parentStyle = parentStyle;
+  }
+  if (Any(flags & ElementDirty::Layout) || created) b.structureDirty = true;
+  if (changed || b.structureDirty) {
+    b.dirty = true;
+    b.intrinsicValid = false;
+  }
+  bool descend = force || created || changed || Any(flags & (ElementDirty::Layout | ElementDirty::DescendantLayout));
+  e.ClearDirty(ElementDirty::Layout | ElementDirty::DescendantLayout);
+  if (!descend) return;
+  for (const auto& child : e.children()) {
+    Element* ce = child->AsElement();
+    if (!ce) continue;
+    SyncElement(*ce, b.style.get(), force);
+    Box* cb = BoxOf(ce);
+    if (cb->dirty || cb->childDirty) {
+      b.childDirty = true;
+      b.intrinsicValid = false;
+    }
+  }
+}
+
+void LayoutEngine::SyncStyles(Document& doc) {
+  doc.Restyle();
+  SyncElement(doc.root(), nullptr, restyleAll_);
+  restyleAll_ = false;
+}
+
+void LayoutEngine::UpdateStyles(Document& doc) { SyncStyles(doc); }
+
+Element* LayoutEngine::SelectedOption(const Element& select) {
+  Element* first = nullptr;
+  Element* chosen = nullptr;
+  std::vector<Element*> options;
+  Options(select, options);
+  for (Element* o : options) {
+    if (!first) first = o;
+    if (o->HasAttribute("selected")) chosen = o;
+  }
+  return chosen ? chosen : first;
+}
+
+void LayoutEngine::Options(const Element& select, std::vector<Element*>& out) {
+  for (const auto& child : select.children()) {
+    Element* e = child->AsElement();
+    if (!e) continue;
+    if (e->tag() == "option") {
+      out.push_back(e);
+    } else if (e->tag() == "optgroup") {
+      for (const auto& g : e->children())
+        if (Element* o = g->AsElement(); o && o->tag() == "option") out.push_back(o);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- layout pass
+
+class LayoutPass {
+ public:
+  LayoutPass(LayoutEngine& engine, Document& doc) : eng_(engine), doc_(doc), text_(engine.text_) {}
+
+  void LayoutBox(Element& e, const Constraints& c);
+  // min-content / max-content of the border box.
+  void Intrinsic(Element& e, float& minContent, float& maxContent);
+  void PlaceAbsolutes(Box& b, Box& cb, float offX, float offY);
+
+ private:
+  float Dip() const { return eng_.units_.dipScale; }
+  void BuildItems(Element& e, Box& b);
+  void BuildSegments(InlineContent& ic, Box& container);
+  void Flatten(InlineContent& ic, Box& container, Node& n, Element& owner, bool& lastSpace, bool& breakNext);
+  void AddText(InlineContent& ic, const std::wstring& data, Element& owner, const ComputedStyle& s, bool& lastSpace,
+               bool& breakNext, bool forceNowrap);
+  void LayoutInline(InlineContent& ic, Box& container, float left, float top, float width);
+  void InlineIntrinsic(InlineContent& ic, Box& container, float& minContent, float& maxContent);
+  // Returns false when a scrollbar turned out to be needed on the way (layout again).
+  bool LayoutFlow(Element& e, Box& b, float contentWidth, float definiteContentHeight, float& contentHeight);
+  void LayoutFlex(Element& e, Box& b, float contentWidth, float definiteContentHeight, float& contentHeight);
+  void LayoutReplaced(Element& e, Box& b, const Constraints& c);
+  void LayoutSelectCaption(Element& e, Box& b, float contentWidth, float& contentHeight);
+  void ResolveEdges(Box& b, const ComputedStyle& s, float cbWidth);
+  void EnsureImage(Element& e, Box& b);
+  void LayoutAbsolute(Element& a, Box& parent, Box& cb, float offX, float offY);
+  float ArrowSpace(Box& b) const { return b.style->backgroundImageUrl.empty() ? 22 * Dip() : 0; }
+
+  LayoutEngine& eng_;
+  Document& doc_;
+  TextMeasurer& text_;
+};
+
+void LayoutPass::ResolveEdges(Box& b, const ComputedStyle& s, float cbWidth) {
+  b.margin = {s.margin[0].Resolve(cbWidth), s.margin[1].Resolve(cbWidth), s.margin[2].Resolve(cbWidth),
+              s.margin[3].Resolve(cbWidth)};
+  b.padding = {s.padding[0].Resolve(cbWidth), s.padding[1].Resolve(cbWidth), s.padding[2].Resolve(cbWidth),
+               s.padding[3].Resolve(cbWidth)};
+  b.border = {s.borderWidth[0], s.borderWidth[1], s.borderWidth[2], s.borderWidth[3]};
+}
+
+void LayoutPass::EnsureImage(Element& e, Box& b) {
+  const std::string* src = e.GetAttribute("src");
+  std::wstring wanted = src ? Widen(*src) : std::wstring();
+  if (b.imageLoaded && b.image && b.imageSource == wanted) return;
+  b.imageLoaded = true;
+  b.imageSource = wanted;
+  b.image = src ? eng_.images_.ImageFor(doc_, *src, b.imageUrl) : nullptr;
+}
+
+void LayoutPass::BuildItems(Element& e, Box& b) {
+  b.items.clear();
+  b.absolutes.clear();
+  if (IsReplaced(e) || IsSelect(e)) return;
+  const ComputedStyle& s = *b.style;
+  bool flex = s.IsFlex();
+  std::unique_ptr<InlineContent> run;
+  bool hasBlocks = false;
+  auto flush = [&] {
+    if (!run) return;
+    bool whitespace = true;
+    for (auto& n : run->nodes) {
+      const Text* t = n->AsText();
+      if (!t || !t->isWhitespaceOnly()) whitespace = false;
+    }
+    // Blanks between blocks make no line (unless spaces are kept).
+    bool keep = !whitespace || (!flex && !CollapsesSpaces(s.whiteSpace));
+    if (keep) {
+      Item item;
+      item.inlines = std::move(run);
+      b.items.push_back(std::move(item));
+    }
+    run.reset();
+  };
+  for (const auto& child : e.children()) {
+    if (Text* t = child->AsText()) {
+      if (flex && t->isWhitespaceOnly()) continue;
+      if (!run) run = std::make_unique<InlineContent>();
+      run->nodes.push_back(child);
+      continue;
+    }
+    Element* ce = child->AsElement();
+    Box* cb = BoxOf(ce);
+    if (!cb || !cb->style || cb->style->display == Display::None) continue;
+    if (cb->style->IsOutOfFlow()) {
+      b.absolutes.push_back(RefPtr<Element>(ce));
+      continue;
+    }
+    if (!flex && cb->style->IsInlineLevel()) {
+      if (!run) run = std::make_unique<InlineContent>();
+      run->nodes.push_back(child);
+      continue;
+    }
+    flush();
+    hasBlocks = true;
+    Item item;
+    item.element = RefPtr<Element>(ce);
+    b.items.push_back(std::move(item));
+  }
+  flush();
+  (void)hasBlocks;
+}
+
+void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& owner, const ComputedStyle& s,
+                         bool& lastSpace, bool& breakNext, bool forceNowrap) {
+  WhiteSpace ws = forceNowrap ? WhiteSpace::Nowrap : s.whiteSpace;
+  bool collapse = CollapsesSpaces(ws), wrap = WrapAllowed(ws), newlines = KeepsNewlines(ws) && !forceNowrap;
+  FontHandle font = text_.GetFont(s.font);
+  std::size_t runStart = ic.text.size();
+  std::size_t firstSegment = ic.segments.size();
+  Segment* cur = nullptr;
+  auto begin = [&](bool breakBefore) {
+    Segment seg;
+    seg.kind = Segment::Kind::Text;
+    seg.element = &owner;
+    seg.style = &s;
+    seg.font = font;
+    seg.start = static_cast<std::uint32_t>(ic.text.size());
+    seg.breakBefore = breakBefore;
+    seg.preserveSpaces = !collapse;
+    ic.segments.push_back(seg);
+    cur = &ic.segments.back();
+  };
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    wchar_t c = data[i];
+    if (c == L'\r') {
+      if (i + 1 < data.size() && data[i + 1] == L'\n') continue;
+      c = L'\n';
+    }
+    if (c == L'\n' && newlines) {
+      Segment br;
+      br.kind = Segment::Kind::Break;
+      br.element = &owner;
+      br.style = &s;
+      ic.segments.push_back(br);
+      cur = nullptr;
+      lastSpace = collapse;
+      breakNext = false;
+      continue;
+    }
+    if (IsHtmlSpace(c) || c == 0xA0 /* nbsp stays a space that doesn't break */) {
+      bool nbsp = c == 0xA0;
+      if (!nbsp && collapse) {
+        if (lastSpace) continue;
+        lastSpace = true;
+      }
+      if (!cur) begin(breakNext && wrap);
+      breakNext = false;
+      if (nbsp) {
+        if (cur->spaceLength > 0) begin(wrap);
+        ic.text.push_back(L' ');
+        ++cur->wordLength;
+        lastSpace = false;
+        continue;
+      }
+      ic.text.push_back(c == L'\t' && !collapse ? L' ' : L' ');
+      ++cur->spaceLength;
+      continue;
+    }
+    if (!cur || cur->spaceLength > 0) {
+      bool breakBefore = cur ? wrap : (breakNext && wrap);
+      begin(breakBefore);
+    }
+    breakNext = false;
+    ic.text.push_back(c);
+    ++cur->wordLength;
+    lastSpace = false;
+    ic.onlyWhitespace = false;
+  }
+  if (cur && cur->spaceLength > 0) breakNext = wrap;
+  // Transform, then measure the whole run in one call.
+  bool wordStart = true;
+  Transform(ic.text, runStart, s.textTransform, wordStart);
+  std::size_t runLength = ic.text.size() - runStart;
+  ic.advances.resize(ic.text.size());
+  if (runLength) text_.Advances(font, ic.text.data() + runStart, runLength, ic.advances.data() + runStart);
+  if (s.letterSpacing != 0)
+    for (std::size_t i = runStart; i < ic.text.size(); ++i) ic.advances[i] += s.letterSpacing;
+  for (std::size_t k = firstSegment; k < ic.segments.size(); ++k) {
+    Segment& seg = ic.segments[k];
+    if (seg.kind != Segment::Kind::Text) continue;
+    float w = 0;
+    for (std::uint32_t j = 0; j < seg.wordLength; ++j) w += ic.advances[seg.start + j];
+    seg.wordWidth = w;
+    float sw = 0;
+    for (std::uint32_t j = 0; j < seg.spaceLength; ++j) sw += ic.advances[seg.start + seg.wordLength + j];
+    seg.spaceWidth = sw;
+    if (seg.preserveSpaces && seg.spaceLength) ic.onlyWhitespace = false;
+  }
+}
+
+void LayoutPass::Flatten(InlineContent& ic, Box& container, Node& n, Element& owner, bool& lastSpace,
+                         bool& breakNext) {
+  if (Text* t = n.AsText()) {
+    Box* ob = BoxOf(&owner);
+    if (ob && ob->style) AddText(ic, t->data(), owner, *ob->style, lastSpace, breakNext, false);
+    return;
+  }
+  Element* e = n.AsElement();
+  Box* b = BoxOf(e);
+  if (!b || !b->style || b->style->display == Display::None) return;
+  const ComputedStyle& s = *b->style;
+  if (s.IsOutOfFlow()) {
+    container.absolutes.push_back(RefPtr<Element>(e));
+    return;
+  }
+  Segment seg;
+  seg.element = e;
+  seg.style = &s;
+  if (IsTag(*e, "br")) {
+    seg.kind = Segment::Kind::Break;
+    ic.segments.push_back(seg);
+    ic.onlyWhitespace = false;
+    lastSpace = true;
+    breakNext = false;
+    return;
+  }
+  bool wrap = WrapAllowed(container.style->whiteSpace);
+  if (s.display == Display::Inline && !IsReplaced(*e) && !IsSelect(*e)) {
+    ResolveEdges(*b, s, 0);
+    seg.kind = Segment::Kind::Open;
+    seg.edge = b->margin.left + b->border.left + b->padding.left;
+    ic.segments.push_back(seg);
+    if (seg.edge > 0) ic.onlyWhitespace = false;
+    for (const auto& child : e->children()) Flatten(ic, container, *child, *e, lastSpace, breakNext);
+    seg.kind = Segment::Kind::Close;
+    seg.edge = b->margin.right + b->border.right + b->padding.right;
+    ic.segments.push_back(seg);
+    return;
+  }
+  seg.kind = s.IsInlineLevel() || IsReplaced(*e) || IsSelect(*e) ? Segment::Kind::Atomic : Segment::Kind::Block;
+  seg.breakBefore = wrap;
+  ic.segments.push_back(seg);
+  ic.onlyWhitespace = false;
+  lastSpace = false;
+  breakNext = wrap;
+}
+
+void LayoutPass::BuildSegments(InlineContent& ic, Box& container) {
+  ic.text.clear();
+  ic.advances.clear();
+  ic.segments.clear();
+  ic.onlyWhitespace = true;
+  bool lastSpace = true, breakNext = false;
+  for (auto& n : ic.nodes) Flatten(ic, container, *n, *container.element, lastSpace, breakNext);
+  ic.segmentsValid = true;
+}
+
+void LayoutPass::InlineIntrinsic(InlineContent& ic, Box& container, float& minContent, float& maxContent) {
+  if (!ic.segmentsValid) BuildSegments(ic, container);
+  float line = 0, chain = 0, trailing = 0;
+  minContent = maxContent = 0;
+  auto endChain = [&] {
+    minContent = std::max(minContent, chain);
+    chain = 0;
+  };
+  auto endLine = [&] {
+    endChain();
+    maxContent = std::max(maxContent, line - trailing);
+    line = 0;
+    trailing = 0;
+  };
+  for (const Segment& seg : ic.segments) {
+    switch (seg.kind) {
+      case Segment::Kind::Text:
+        if (seg.breakBefore) endChain();
+        if (line == 0 && seg.wordLength == 0 && !seg.preserveSpaces) break;
+        chain += seg.wordWidth;
+        line += seg.wordWidth + seg.spaceWidth;
+        trailing = seg.preserveSpaces ? 0 : seg.spaceWidth;
+        break;
+      case Segment::Kind::Open:
+      case Segment::Kind::Close:
+        chain += seg.edge;
+        line += seg.edge;
+        trailing = 0;
+        break;
+      case Segment::Kind::Atomic: {
+        if (seg.breakBefore) endChain();
+        float mn = 0, mx = 0;
+        Intrinsic(*seg.element, mn, mx);
+        Box& ab = *BoxOf(seg.element);
+        const ComputedStyle& as = *ab.style;
+        float margins = as.margin[1].Resolve(0) + as.margin[3].Resolve(0);
+        chain += mn + margins;
+        endChain();
+        line += mx + margins;
+        trailing = 0;
+        break;
+      }
+      case Segment::Kind::Break:
+        endLine();
+        break;
+      case Segment::Kind::Block: {
+        endLine();
+        float mn = 0, mx = 0;
+        Intrinsic(*seg.element, mn, mx);
+        const ComputedStyle& bs = *BoxOf(seg.element)->style;
+        float margins = bs.margin[1].Resolve(0) + bs.margin[3].Resolve(0);
+        minContent = std::max(minContent, mn + margins);
+        maxContent = std::max(maxContent, mx + margins);
+        break;
+      }
+    }
+  }
+  endLine();
+}
+
+void LayoutPass::Intrinsic(Element& e, float& minContent, float& maxContent) {
+  Box& b = *BoxOf(&e);
+  if (b.intrinsicValid) {
+    minContent = b.minContent;
+    maxContent = b.maxContent;
+    return;
+  }
+  const ComputedStyle& s = *b.style;
+  if (b.structureDirty) {
+    BuildItems(e, b);
+    b.structureDirty = false;
+    for (auto& item : b.items)
+      if (item.inlines) item.inlines->segmentsValid = false;
+  }
+  // Percentages of a width not known yet count as 0; the box's own edges stay untouched.
+  float pb = s.borderWidth[1] + s.borderWidth[3] + s.padding[1].Resolve(0) + s.padding[3].Resolve(0);
+  auto toBorder = [&](float v) { return s.boxSizing == BoxSizing::BorderBox ? std::max(v, pb) : v + pb; };
+  float mn = 0, mx = 0;
+  if (s.width.unit == Length::Unit::Px) {
+    mn = mx = toBorder(s.width.value);
+  } else if (IsReplaced(e)) {
+    EnsureImage(e, b);
+    float w = 0;
+    if (b.image) {
+      SizeF size = b.image->IntrinsicSize();
+      w = size.width * Dip();
+      if (s.height.unit == Length::Unit::Px && size.height > 0) w = s.height.value * size.width / size.height;
+    }
+    mn = mx = w + pb;
+  } else if (IsSelect(e)) {
+    std::vector<Element*> options;
+    LayoutEngine::Options(e, options);
+    FontHandle font = text_.GetFont(s.font);
+    float widest = 0;
+    for (Element* o : options) {
+      std::wstring t = o->VisibleText();
+      widest = std::max(widest, text_.Advance(font, t.data(), t.size()));
+    }
+    mn = mx = std::ceil(widest) + ArrowSpace(b) + pb;
+  } else {
+    bool row = s.IsFlex() && (s.flexDirection == FlexDirection::Row || s.flexDirection == FlexDirection::RowReverse);
+    float gap = s.columnGap;
+    int count = 0;
+    for (auto& item : b.items) {
+      float imn = 0, imx = 0;
+      if (item.element) {
+        Intrinsic(*item.element, imn, imx);
+        const ComputedStyle& cs = *BoxOf(item.element.get())->style;
+        float margins = cs.margin[1].Resolve(0) + cs.margin[3].Resolve(0);
+        imn += margins;
+        imx += margins;
+        if (s.IsFlex() && cs.flexShrink == 0) imn = imx;
+      } else {
+        InlineIntrinsic(*item.inlines, b, imn, imx);
+      }
+      if (row) {
+        mn += imn + (count ? gap : 0);
+        mx += imx + (count ? gap : 0);
+      } else {
+        mn = std::max(mn, imn);
+        mx = std::max(mx, imx);
+      }
+      ++count;
+    }
+    float extra = pb + (s.overflowY == Overflow::Scroll ? ScrollbarThickness(s, Dip()) : 0);
+    mn += extra;
+    mx += extra;
+  }
+  if (s.minWidth.unit == Length::Unit::Px) {
+    float m = toBorder(s.minWidth.value);
+    mn = std::max(mn, m);
+    mx = std::max(mx, m);
+  }
+  if (s.maxWidth.unit == Length::Unit::Px) {
+    float m = toBorder(s.maxWidth.value);
+    mn = std::min(mn, m);
+    mx = std::min(mx, m);
+  }
+  mx = std::max(mx, mn);
+  b.minContent = mn;
+  b.maxContent = mx;
+  b.intrinsicValid = true;
+  minContent = mn;
+  maxContent = mx;
+}
+
+void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, float top, float width) {
+  if (!ic.segmentsValid) BuildSegments(ic, container);
+  ic.fragments.clear();
+  ic.spans.clear();
+  ic.lines.clear();
+  ic.top = top;
+  ic.width = 0;
+  const ComputedStyle& cs = *container.style;
+  FontHandle containerFont = text_.GetFont(cs.font);
+  FontMetrics cm = text_.Metrics(containerFont);
+  float strutHeight = cs.LineHeight(cm.NormalLineHeight());
+  float strutAbove = cm.ascent + (strutHeight - (cm.ascent + cm.descent)) / 2;
+  float strutBelow = strutHeight - strutAbove;
+  bool containerWraps = WrapAllowed(cs.whiteSpace);
+  bool ellipsis = cs.textOverflow == TextOverflow::Ellipsis && cs.overflowX != Overflow::Visible;
+
+  struct OpenSpan {
+    Element* element;
+    float startX;
+    bool first;
+  };
+  std::vector<OpenSpan> open;
+  struct PendingSpan {
+    InlineSpan span;
+  };
+  std::vector<InlineSpan> lineSpans;
+  float x = 0, y = top;
+  bool hasContent = false;
+  std::size_t lineStart = 0;
+
+  auto finishLine = [&](bool forced) {
+    // Blanks at the end of a line hang out of it and are not drawn.
+    for (std::size_t i = ic.fragments.size(); i > lineStart; --i) {
+      Fragment& f = ic.fragments[i - 1];
+      if (f.kind != Fragment::Kind::Text) break;
+      if (f.style && !CollapsesSpaces(f.style->whiteSpace)) break;
+      bool allSpace = true;
+      while (f.length > 0 && ic.text[f.start + f.length - 1] == L' ') {
+        f.width -= ic.advances[f.start + f.length - 1];
+        --f.length;
+        x -= ic.advances[f.start + f.length];
+      }
+      allSpace = f.length == 0;
+      if (!allSpace) break;
+    }
+    for (auto& o : open) {
+      InlineSpan sp;
+      sp.element = o.element;
+      sp.x0 = o.startX;
+      sp.x1 = x;
+      sp.first = o.first;
+      sp.last = false;
+      lineSpans.push_back(sp);
+    }
+    std::size_t count = ic.fragments.size() - lineStart;
+    if (count == 0 && !forced && lineSpans.empty()) {
+      x = 0;
+      hasContent = false;
+      return;
+    }
+    float lineWidth = x;
+    if (ellipsis && lineWidth > width + kEpsilon) {
+      // Cut where the line plus an ellipsis fits, in the font of the text being cut.
+      FontHandle efont = containerFont;
+      const ComputedStyle* estyle = &cs;
+      Element* eowner = container.element;
+      float limit = 0;
+      std::size_t keep = lineStart;
+      float end = 0;
+      for (std::size_t i = lineStart; i < ic.fragments.size(); ++i) {
+        Fragment& f = ic.fragments[i];
+        FontHandle ff = f.kind == Fragment::Kind::Text ? f.font : containerFont;
+        wchar_t ch = kEllipsis;
+        float ew = text_.Advance(ff, &ch, 1);
+        limit = width - ew;
+        if (f.x + f.width <= limit + kEpsilon) {
+          keep = i + 1;
+          end = f.x + f.width;
+          efont = ff;
+          if (f.kind == Fragment::Kind::Text) {
+            estyle = f.style;
+            eowner = f.element;
+          }
+          continue;
+        }
+        if (f.kind == Fragment::Kind::Text) {
+          float w = 0;
+          std::uint32_t n = 0;
+          while (n < f.length && f.x + w + ic.advances[f.start + n] <= limit + kEpsilon) w += ic.advances[f.start + n++];
+          while (n > 0 && ic.text[f.start + n - 1] == L' ') w -= ic.advances[f.start + --n];
+          if (n > 0) {
+            f.length = n;
+            f.width = w;
+            keep = i + 1;
+            end = f.x + w;
+          }
+          efont = ff;
+          estyle = f.style;
+          eowner = f.element;
+        }
+        break;
+      }
+      ic.fragments.resize(keep);
+      Fragment ef;
+      ef.kind = Fragment::Kind::Ellipsis;
+      ef.element = eowner;
+      ef.style = estyle;
+      ef.font = efont;
+      ef.start = static_cast<std::uint32_t>(ic.text.size());
+      ef.length = 1;
+      ic.text.push_back(kEllipsis);
+      wchar_t ch = kEllipsis;
+      float ew = text_.Advance(efont, &ch, 1);
+      ic.advances.push_back(ew);
+      ef.x = end;
+      ef.width = ew;
+      ic.fragments.push_back(ef);
+      lineWidth = end + ew;
+      for (auto& sp : lineSpans) sp.x1 = std::min(sp.x1, lineWidth);
+      count = ic.fragments.size() - lineStart;
+    }
+    // Heights: the strut, then every piece of text and every atomic box.
+    float above = strutAbove, below = strutBelow;
+    float tallTopOrBottom = 0;
+    for (std::size_t i = lineStart; i < ic.fragments.size(); ++i) {
+      Fragment& f = ic.fragments[i];
+      if (f.kind != Fragment::Kind::Atomic) {
+        FontMetrics m = text_.Metrics(f.font);
+        float lh = f.style->LineHeight(m.NormalLineHeight());
+        float a = m.ascent + (lh - (m.ascent + m.descent)) / 2;
+        f.ascent = m.ascent;
+        f.descent = m.descent;
+        above = std::max(above, a);
+        below = std::max(below, lh - a);
+        continue;
+      }
+      Box& ab = *BoxOf(f.element);
+      const ComputedStyle& as = *ab.style;
+      float h = ab.height + ab.margin.top + ab.margin.bottom;
+      bool baselineInside = ab.hasBaseline && as.overflowY == Overflow::Visible;
+      float base = baselineInside ? ab.margin.top + ab.lastBaseline : h;
+      float a = base, d = h - base;
+      switch (as.verticalAlign) {
+        case VerticalAlign::Middle: {
+          float half = cs.font.sizePx * 0.25f;
+          a = h / 2 + half;
+          d = h / 2 - half;
+          break;
+        }
+        case VerticalAlign::Top:
+        case VerticalAlign::Bottom:
+          tallTopOrBottom = std::max(tallTopOrBottom, h);
+          a = 0;
+          d = 0;
+          break;
+        case VerticalAlign::TextTop:
+          a = cm.ascent;
+          d = h - cm.ascent;
+          break;
+        case VerticalAlign::TextBottom:
+          a = h - cm.descent;
+          d = cm.descent;
+          break;
+        default:
+          if (as.verticalAlignLength) {
+            a += as.verticalAlignPx;
+            d -= as.verticalAlignPx;
+          }
+          break;
+      }
+      f.ascent = a;
+      f.descent = d;
+      above = std::max(above, a);
+      below = std::max(below, d);
+    }
+    float lineHeight = std::max(above + below, tallTopOrBottom);
+    if (tallTopOrBottom > above + below) below = lineHeight - above;
+    float baseline = y + above;
+    float shift = 0;
+    if (lineWidth < width) {
+      if (cs.textAlign == TextAlign::Center) shift = (width - lineWidth) / 2;
+      else if (cs.textAlign == TextAlign::Right) shift = width - lineWidth;
+    }
+    for (std::size_t i = lineStart; i < ic.fragments.size(); ++i) {
+      Fragment& f = ic.fragments[i];
+      f.x += left + shift;
+      f.baseline = baseline;
+      if (f.kind == Fragment::Kind::Atomic) {
+        Box& ab = *BoxOf(f.element);
+        const ComputedStyle& as = *ab.style;
+        ab.x = f.x + ab.margin.left;
+        if (as.verticalAlign == VerticalAlign::Top) ab.y = y + ab.margin.top;
+        else if (as.verticalAlign == VerticalAlign::Bottom) ab.y = y + lineHeight - ab.height - ab.margin.bottom;
+        else ab.y = baseline - f.ascent + ab.margin.top;
+      }
+    }
+    for (auto& sp : lineSpans) {
+      Box& sb = *BoxOf(sp.element);
+      FontMetrics m = text_.Metrics(text_.GetFont(sb.style->font));
+      sp.x0 += left + shift;
+      sp.x1 += left + shift;
+      sp.top = baseline - m.ascent - sb.padding.top - sb.border.top;
+      sp.bottom = baseline + m.descent + sb.padding.bottom + sb.border.bottom;
+      ic.spans.push_back(sp);
+    }
+    lineSpans.clear();
+    LineBox line;
+    line.top = y;
+    line.height = lineHeight;
+    line.baseline = baseline;
+    line.width = lineWidth;
+    line.firstFragment = static_cast<std::uint32_t>(lineStart);
+    line.fragmentCount = static_cast<std::uint32_t>(count);
+    ic.lines.push_back(line);
+    ic.width = std::max(ic.width, lineWidth);
+    y += lineHeight;
+    lineStart = ic.fragments.size();
+    x = 0;
+    hasContent = false;
+    for (auto& o : open) {
+      o.startX = 0;
+      o.first = false;
+    }
+  };
+
+  for (std::size_t si = 0; si < ic.segments.size(); ++si) {
+    const Segment& seg = ic.segments[si];
+    switch (seg.kind) {
+      case Segment::Kind::Text: {
+        if (!hasContent && seg.wordLength == 0 && !seg.preserveSpaces) break;  // blanks at a line start
+        if (hasContent && seg.breakBefore && x + seg.wordWidth > width + kEpsilon) finishLine(false);
+        if (!hasContent && seg.wordLength == 0 && !seg.preserveSpaces) break;
+        Fragment f;
+        f.kind = Fragment::Kind::Text;
+        f.element = seg.element;
+        f.style = seg.style;
+        f.font = seg.font;
+        f.start = seg.start;
+        f.length = seg.wordLength + seg.spaceLength;
+        f.x = x;
+        f.width = seg.wordWidth + seg.spaceWidth;
+        // Pieces of one run on one line are drawn as one.
+        if (ic.fragments.size() > lineStart) {
+          Fragment& prev = ic.fragments.back();
+          if (prev.kind == Fragment::Kind::Text && prev.element == f.element && prev.font == f.font &&
+              prev.start + prev.length == f.start && std::abs(prev.x + prev.width - f.x) < kEpsilon) {
+            prev.length += f.length;
+            prev.width += f.width;
+            x += f.width;
+            hasContent = true;
+            break;
+          }
+        }
+        ic.fragments.push_back(f);
+        x += f.width;
+        hasContent = true;
+        break;
+      }
+      case Segment::Kind::Open:
+        open.push_back({seg.element, x, true});
+        x += seg.edge;
+        break;
+      case Segment::Kind::Close: {
+        x += seg.edge;
+        for (std::size_t k = open.size(); k > 0; --k) {
+          if (open[k - 1].element != seg.element) continue;
+          InlineSpan sp;
+          sp.element = seg.element;
+          sp.x0 = open[k - 1].startX;
+          sp.x1 = x;
+          sp.first = open[k - 1].first;
+          sp.last = true;
+          lineSpans.push_back(sp);
+          open.erase(open.begin() + static_cast<std::ptrdiff_t>(k - 1));
+          break;
+        }
+        hasContent = true;
+        break;
+      }
+      case Segment::Kind::Atomic: {
+        Constraints c;
+        c.availableWidth = width;
+        c.shrinkToFit = true;
+        LayoutBox(*seg.element, c);
+        Box& ab = *BoxOf(seg.element);
+        float w = ab.width + ab.margin.left + ab.margin.right;
+        if (hasContent && containerWraps && seg.breakBefore && x + w > width + kEpsilon) finishLine(false);
+        Fragment f;
+        f.kind = Fragment::Kind::Atomic;
+        f.element = seg.element;
+        f.style = seg.style;
+        f.x = x;
+        f.width = w;
+        ic.fragments.push_back(f);
+        x += w;
+        hasContent = true;
+        break;
+      }
+      case Segment::Kind::Break:
+        finishLine(true);
+        break;
+      case Segment::Kind::Block: {
+        if (hasContent) finishLine(false);
+        Constraints c;
+        c.availableWidth = width;
+        LayoutBox(*seg.element, c);
+        Box& bb = *BoxOf(seg.element);
+        bb.x = left + bb.margin.left;
+        bb.y = y + bb.margin.top;
+        Fragment f;
+        f.kind = Fragment::Kind::Atomic;
+        f.element = seg.element;
+        f.style = seg.style;
+        f.x = bb.x - bb.margin.left - left;
+        f.width = bb.width + bb.margin.Horizontal();
+        // Its own line, as tall as its margin box.
+        LineBox line;
+        line.top = y;
+        line.height = bb.height + bb.margin.Vertical();
+        line.baseline = y + line.height;
+        line.width = f.width;
+        line.firstFragment = static_cast<std::uint32_t>(ic.fragments.size());
+        line.fragmentCount = 1;
+        f.x += left;
+        f.baseline = line.baseline;
+        f.ascent = line.height;
+        ic.fragments.push_back(f);
+        ic.lines.push_back(line);
+        ic.width = std::max(ic.width, line.width);
+        y += line.height;
+        lineStart = ic.fragments.size();
+        x = 0;
+        hasContent = false;
+        break;
+      }
+    }
+  }
+  if (hasContent || !open.empty() || ic.fragments.size() > lineStart) finishLine(false);
+  ic.height = y - top;
+}
+
+bool LayoutPass::LayoutFlow(Element& e, Box& b, float contentWidth, float definiteContentHeight,
+                            float& contentHeight) {
+  (void)e;
+  const ComputedStyle& s = *b.style;
+  float left = b.ContentLeft(), top = b.ContentTop();
+  float yEnd = top, prevMargin = 0;
+  bool first = true;
+  b.hasBaseline = false;
+  b.itemsMonotonic = true;
+  float lastY = -kInfinity;
+  bool watchOverflow = s.overflowY == Overflow::Auto && !b.verticalScrollbar && definiteContentHeight >= 0 &&
+                       ScrollbarThickness(s, Dip()) > 0;
+  Constraints c;
+  c.availableWidth = contentWidth;
+  c.percentHeightBase = definiteContentHeight;
+  for (auto& item : b.items) {
+    if (item.element) {
+      Element& child = *item.element;
+      LayoutBox(child, c);
+      Box& cb = *BoxOf(&child);
+      float childY = first ? yEnd + cb.margin.top : yEnd + CollapseMargins(prevMargin, cb.margin.top);
+      cb.x = left + cb.margin.left;
+      cb.y = childY;
+      yEnd = childY + cb.height;
+      prevMargin = cb.margin.bottom;
+      if (cb.y < lastY) b.itemsMonotonic = false;
+      lastY = cb.y;
+      if (cb.hasBaseline) {
+        if (!b.hasBaseline) b.firstBaseline = cb.y + cb.firstBaseline;
+        b.lastBaseline = cb.y + cb.lastBaseline;
+        b.hasBaseline = true;
+      }
+    } else {
+      InlineContent& ic = *item.inlines;
+      LayoutInline(ic, b, left, yEnd + (first ? 0 : std::max(0.0f, prevMargin)), contentWidth);
+      prevMargin = 0;
+      if (ic.lines.empty()) {
+        if (first) continue;
+      }
+      if (ic.top < lastY) b.itemsMonotonic = false;
+      lastY = ic.top;
+      yEnd = ic.top + ic.height;
+      if (!ic.lines.empty()) {
+        if (!b.hasBaseline) b.firstBaseline = ic.lines.front().baseline;
+        b.lastBaseline = ic.lines.back().baseline;
+        b.hasBaseline = true;
+      }
+    }
+    first = false;
+    if (watchOverflow && yEnd - top > definiteContentHeight + 0.5f) return false;
+  }
+  contentHeight = yEnd + std::max(0.0f, prevMargin) - top;
+  return true;
+}
+
+void LayoutPass::LayoutFlex(Element& e, Box& b, float contentWidth, float definiteContentHeight,
+                            float& contentHeight) {
+  (void)e;
+  const ComputedStyle& s = *b.style;
+  bool row = s.flexDirection == FlexDirection::Row || s.flexDirection == FlexDirection::RowReverse;
+  bool reverse = s.flexDirection == FlexDirection::RowReverse || s.flexDirection == FlexDirection::ColumnReverse;
+  float gap = row ? s.columnGap : s.rowGap;
+  float left = b.ContentLeft(), top = b.ContentTop();
+  b.hasBaseline = false;
+  b.itemsMonotonic = false;
+
+  struct FlexItem {
+    Item* item;
+    Box* box;  // null for anonymous text
+    float base = 0, hypothetical = 0, minMain = 0, maxMain = kInfinity, main = 0;
+    float marginMainStart = 0, marginMainEnd = 0, marginCrossStart = 0, marginCrossEnd = 0;
+    bool autoMainStart = false, autoMainEnd = false, autoCrossStart = false, autoCrossEnd = false;
+    float grow = 0, shrink = 1;
+    bool frozen = false;
+    float cross = 0, baseline = 0;
+    FlexAlign align = FlexAlign::Stretch;
+  };
+  std::vector<FlexItem> items;
+  items.reserve(b.items.size());
+  for (auto& item : b.items) {
+    FlexItem fi;
+    fi.item = &item;
+    if (item.element) {
+      fi.box = BoxOf(item.element.get());
+      const ComputedStyle& cs = *fi.box->style;
+      ResolveEdges(*fi.box, cs, contentWidth);
+      fi.grow = cs.flexGrow;
+      fi.shrink = cs.flexShrink;
+      fi.align = cs.alignSelf == FlexAlign::Auto ? s.alignItems : cs.alignSelf;
+      int ms = row ? 3 : 0, me = row ? 1 : 2, xs = row ? 0 : 3, xe = row ? 2 : 1;
+      fi.autoMainStart = cs.margin[ms].IsAuto();
+      fi.autoMainEnd = cs.margin[me].IsAuto();
+      fi.autoCrossStart = cs.margin[xs].IsAuto();
+      fi.autoCrossEnd = cs.margin[xe].IsAuto();
+      const Edges& m = fi.box->margin;
+      fi.marginMainStart = row ? m.left : m.top;
+      fi.marginMainEnd = row ? m.right : m.bottom;
+      fi.marginCrossStart = row ? m.top : m.left;
+      fi.marginCrossEnd = row ? m.bottom : m.right;
+    } else {
+      fi.align = s.alignItems;
+    }
+    items.push_back(fi);
+  }
+  if (reverse) std::reverse(items.begin(), items.end());
+
+  // Main sizes before flexing (border boxes).
+  for (auto& fi : items) {
+    if (!fi.box) {
+      float mn = 0, mx = 0;
+      InlineIntrinsic(*fi.item->inlines, b, mn, mx);
+      if (row) {
+        fi.base = mx;
+        fi.minMain = mn;
+      } else {
+        LayoutInline(*fi.item->inlines, b, 0, 0, contentWidth);
+        fi.base = fi.item->inlines->height;
+      }
+      fi.hypothetical = fi.base;
+      continue;
+    }
+    Box& cb = *fi.box;
+    const ComputedStyle& cs = *cb.style;
+    float pb = row ? cb.padding.Horizontal() + cb.border.Horizontal() : cb.padding.Vertical() + cb.border.Vertical();
+    auto toBorder = [&](float v) { return cs.boxSizing == BoxSizing::BorderBox ? std::max(v, pb) : v + pb; };
+    float mainRef = row ? contentWidth : definiteContentHeight;
+    const Length& size = row ? cs.width : cs.height;
+    bool sizeDefinite = size.unit == Length::Unit::Px || (size.IsPercent() && mainRef >= 0);
+    if (!cs.flexBasis.IsAuto() && (cs.flexBasis.unit == Length::Unit::Px || mainRef >= 0)) {
+      fi.base = toBorder(cs.flexBasis.Resolve(std::max(0.0f, mainRef)));
+    } else if (sizeDefinite) {
+      fi.base = toBorder(size.Resolve(std::max(0.0f, mainRef)));
+    } else if (row) {
+      float mn = 0, mx = 0;
+      Intrinsic(*fi.item->element, mn, mx);
+      fi.base = mx;
+    } else {
+      Constraints c;
+      c.availableWidth = contentWidth;
+      c.percentHeightBase = -1;
+      if (fi.align != FlexAlign::Stretch || !cs.width.IsAuto()) c.shrinkToFit = true;
+      else c.forcedWidth = std::max(0.0f, contentWidth - fi.marginCrossStart - fi.marginCrossEnd);
+      LayoutBox(*fi.item->element, c);
+      fi.base = cb.height;
+    }
+    const Length& minL = row ? cs.minWidth : cs.minHeight;
+    const Length& maxL = row ? cs.maxWidth : cs.maxHeight;
+    float minMain = toBorder(minL.Resolve(std::max(0.0f, mainRef)));
+    bool minAuto = row ? cs.minWidthAuto : cs.minHeightAuto;
+    if (minAuto && cs.overflowX == Overflow::Visible && cs.overflowY == Overflow::Visible) {
+      // The automatic minimum: no narrower than the content (or its given size).
+      float contentMin;
+      if (row) {
+        float mn = 0, mx = 0;
+        Intrinsic(*fi.item->element, mn, mx);
+        contentMin = mn;
+      } else {
+        contentMin = fi.base;
+        if (!cs.flexBasis.IsAuto() || sizeDefinite) contentMin = std::min(contentMin, fi.base);
+      }
+      if (sizeDefinite) contentMin = std::min(contentMin, toBorder(size.Resolve(std::max(0.0f, mainRef))));
+      minMain = std::max(minMain, row ? contentMin : 0.0f);
+    }
+    float maxMain = maxL.IsAuto() || (maxL.IsPercent() && mainRef < 0) ? kInfinity : toBorder(maxL.Resolve(mainRef));
+    fi.minMain = minMain;
+    fi.maxMain = std::max(maxMain, minMain);
+    fi.hypothetical = Clamp(fi.base, fi.minMain, fi.maxMain);
+  }
+
+  // The container's main size, then flexing.
+  float mainSize = row ? contentWidth : definiteContentHeight;
+  float used = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    used += items[i].hypothetical + items[i].marginMainStart + items[i].marginMainEnd + (i ? gap : 0);
+  if (mainSize < 0) mainSize = used;
+  bool growing = used < mainSize;
+  for (auto& fi : items) {
+    fi.main = fi.hypothetical;
+    fi.frozen = growing ? fi.grow == 0 || fi.base > fi.hypothetical : fi.shrink == 0 || fi.base < fi.hypothetical;
+    if (fi.frozen) fi.main = fi.hypothetical;
+  }
+  for (int round = 0; round < 8; ++round) {
+    float free = mainSize;
+    float factorSum = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const FlexItem& fi = items[i];
+      free -= (fi.frozen ? fi.main : fi.base) + fi.marginMainStart + fi.marginMainEnd + (i ? gap : 0);
+      if (!fi.frozen) factorSum += growing ? fi.grow : fi.shrink * fi.base;
+    }
+    if (factorSum <= 0) break;
+    if (growing && factorSum < 1) free *= factorSum;  // flex-grow below 1 takes only part of the space
+    float violation = 0;
+    for (auto& fi : items) {
+      if (fi.frozen) continue;
+      float share = growing ? free * fi.grow / factorSum : free * fi.shrink * fi.base / factorSum;
+      float target = fi.base + share;
+      float clamped = Clamp(target, fi.minMain, fi.maxMain);
+      violation += clamped - target;
+      fi.main = clamped;
+    }
+    bool any = false;
+    for (auto& fi : items) {
+      if (fi.frozen) continue;
+      float target = fi.main;
+      bool atMin = target <= fi.minMain + kEpsilon, atMax = target >= fi.maxMain - kEpsilon;
+      if (std::abs(violation) < kEpsilon || (violation > 0 && atMin) || (violation < 0 && atMax)) {
+        fi.frozen = true;
+        any = true;
+      }
+    }
+    if (std::abs(violation) < kEpsilon) break;
+    if (!any) break;
+  }
+
+  // Lay the items out at their main sizes; cross sizes come from their content.
+  float lineCross = 0, maxBaseline = 0, maxBelowBaseline = 0;
+  for (auto& fi : items) {
+    if (!fi.box) {
+      float w = row ? fi.main : contentWidth;
+      LayoutInline(*fi.item->inlines, b, 0, 0, w);
+      fi.cross = row ? fi.item->inlines->height : std::min(contentWidth, fi.item->inlines->width);
+      fi.baseline = fi.item->inlines->lines.empty() ? fi.cross : fi.item->inlines->lines.front().baseline;
+    } else {
+      Box& cb = *fi.box;
+      const ComputedStyle& cs = *cb.style;
+      Constraints c;
+      c.availableWidth = contentWidth;
+      c.percentHeightBase = row ? definiteContentHeight : -1;
+      if (row) {
+        c.forcedWidth = fi.main;
+        bool stretch = fi.align == FlexAlign::Stretch && cs.height.IsAuto() && !fi.autoCrossStart && !fi.autoCrossEnd;
+        if (stretch && definiteContentHeight >= 0)
+          c.forcedHeight = std::max(0.0f, definiteContentHeight - fi.marginCrossStart - fi.marginCrossEnd);
+      } else {
+        c.forcedHeight = fi.main;
+        c.percentHeightBase = fi.main;
+        bool stretch = fi.align == FlexAlign::Stretch && cs.width.IsAuto() && !fi.autoCrossStart && !fi.autoCrossEnd;
+        if (stretch) c.forcedWidth = std::max(0.0f, contentWidth - fi.marginCrossStart - fi.marginCrossEnd);
+        else c.shrinkToFit = true;
+      }
+      LayoutBox(*fi.item->element, c);
+      fi.cross = row ? cb.height : cb.width;
+      fi.baseline = cb.hasBaseline ? cb.firstBaseline : cb.height;
+    }
+    float outer = fi.cross + fi.marginCrossStart + fi.marginCrossEnd;
+    if (row && fi.align == FlexAlign::Baseline) {
+      maxBaseline = std::max(maxBaseline, fi.marginCrossStart + fi.baseline);
+      maxBelowBaseline = std::max(maxBelowBaseline, outer - fi.marginCrossStart - fi.baseline);
+    }
+    lineCross = std::max(lineCross, outer);
+  }
+  lineCross = std::max(lineCross, maxBaseline + maxBelowBaseline);
+  if (row && definiteContentHeight >= 0) lineCross = definiteContentHeight;
+  if (!row) lineCross = contentWidth;
+
+  // Stretch to the line where the container's cross size only became known now.
+  if (row && definiteContentHeight < 0) {
+    for (auto& fi : items) {
+      if (!fi.box) continue;
+      const ComputedStyle& cs = *fi.box->style;
+      if (fi.align != FlexAlign::Stretch || !cs.height.IsAuto() || fi.autoCrossStart || fi.autoCrossEnd) continue;
+      float target = std::max(0.0f, lineCross - fi.marginCrossStart - fi.marginCrossEnd);
+      if (std::abs(target - fi.cross) < kEpsilon) continue;
+      Constraints c;
+      c.availableWidth = contentWidth;
+      c.forcedWidth = fi.main;
+      c.forcedHeight = target;
+      LayoutBox(*fi.item->element, c);
+      fi.cross = fi.box->height;
+    }
+  }
+
+  // Main-axis placement: auto margins take the free space first, then justify-content.
+  float free = mainSize;
+  int autoMargins = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    free -= items[i].main + items[i].marginMainStart + items[i].marginMainEnd + (i ? gap : 0);
+    autoMargins += items[i].autoMainStart + items[i].autoMainEnd;
+  }
+  float start = 0, between = gap;
+  if (autoMargins > 0 && free > 0) {
+    float each = free / autoMargins;
+    for (auto& fi : items) {
+      if (fi.autoMainStart) fi.marginMainStart += each;
+      if (fi.autoMainEnd) fi.marginMainEnd += each;
+    }
+  } else if (free > 0 || s.justifyContent == Justify::Center || s.justifyContent == Justify::FlexEnd) {
+    std::size_t n = items.size();
+    switch (s.justifyContent) {
+      case Justify::FlexEnd: start = free; break;
+      case Justify::Center: start = free / 2; break;
+      case Justify::SpaceBetween:
+        if (n > 1) between += free / (n - 1);
+        break;
+      case Justify::SpaceAround:
+        if (n) {
+          start = free / n / 2;
+          between += free / n;
+        }
+        break;
+      case Justify::SpaceEvenly:
+        if (n) {
+          start = free / (n + 1);
+          between += free / (n + 1);
+        }
+        break;
+      default: break;
+    }
+  }
+  if (reverse && row) {
+    // Reversed rows start at the main end.
+    float total = 0;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      total += items[i].main + items[i].marginMainStart + items[i].marginMainEnd + (i ? between : 0);
+    if (s.justifyContent == Justify::FlexStart && autoMargins == 0) start = mainSize - total;
+  }
+  float pos = start;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    FlexItem& fi = items[i];
+    if (i) pos += between;
+    pos += fi.marginMainStart;
+    float crossFree = lineCross - fi.cross - fi.marginCrossStart - fi.marginCrossEnd;
+    float crossPos = fi.marginCrossStart;
+    if (fi.autoCrossStart && fi.autoCrossEnd) crossPos += std::max(0.0f, crossFree) / 2;
+    else if (fi.autoCrossStart) crossPos += std::max(0.0f, crossFree);
+    else if (!fi.autoCrossEnd) {
+      switch (fi.align) {
+        case FlexAlign::FlexEnd: crossPos += crossFree; break;
+        case FlexAlign::Center: crossPos += crossFree / 2; break;
+        case FlexAlign::Baseline:
+          if (row) crossPos = maxBaseline - fi.baseline;
+          break;
+        default: break;
+      }
+    }
+    float ix = row ? left + pos : left + crossPos;
+    float iy = row ? top + crossPos : top + pos;
+    if (fi.box) {
+      fi.box->x = ix;
+      fi.box->y = iy;
+      if (fi.box->hasBaseline && !b.hasBaseline) {
+        b.firstBaseline = iy + fi.box->firstBaseline;
+        b.lastBaseline = iy + fi.box->lastBaseline;
+        b.hasBaseline = true;
+      }
+    } else {
+      Item& it = *fi.item;
+      it.x = ix;
+      it.y = iy;
+      it.width = row ? fi.main : fi.cross;
+      it.height = row ? fi.cross : fi.main;
+      LayoutInline(*it.inlines, b, ix, iy, it.width);
+      if (!it.inlines->lines.empty() && !b.hasBaseline) {
+        b.firstBaseline = b.lastBaseline = it.inlines->lines.front().baseline;
+        b.hasBaseline = true;
+      }
+    }
+    pos += fi.main + fi.marginMainEnd;
+  }
+  contentHeight = row ? lineCross : pos;
+  if (!row && definiteContentHeight >= 0) contentHeight = std::max(contentHeight, 0.0f);
+}
+
+void LayoutPass::LayoutReplaced(Element& e, Box& b, const Constraints& c) {
+  const ComputedStyle& s = *b.style;
+  EnsureImage(e, b);
+  float pbw = b.padding.Horizontal() + b.border.Horizontal();
+  float pbh = b.padding.Vertical() + b.border.Vertical();
+  float iw = 0, ih = 0;
+  if (b.image) {
+    SizeF size = b.image->IntrinsicSize();
+    iw = size.width * Dip();
+    ih = size.height * Dip();
+  }
+  auto content = [&](const Length& l, float base, float pb) {
+    if (l.unit == Length::Unit::Px) return s.boxSizing == BoxSizing::BorderBox ? std::max(0.0f, l.value - pb) : l.value;
+    if (l.IsPercent() && base >= 0) {
+      float v = l.value * base / 100;
+      return s.boxSizing == BoxSizing::BorderBox ? std::max(0.0f, v - pb) : v;
+    }
+    return -1.0f;
+  };
+  float w = c.forcedWidth >= 0 ? c.forcedWidth - pbw : content(s.width, c.availableWidth, pbw);
+  float h = c.forcedHeight >= 0 ? c.forcedHeight - pbh : content(s.height, c.percentHeightBase, pbh);
+  if (w < 0 && h < 0) {
+    w = iw;
+    h = ih;
+  } else if (w < 0) {
+    w = ih > 0 ? h * iw / ih : iw;
+  } else if (h < 0) {
+    h = iw > 0 ? w * ih / iw : ih;
+  }
+  float maxW = content(s.maxWidth, c.availableWidth, pbw);
+  if (maxW >= 0 && w > maxW) {
+    if (s.height.IsAuto() && iw > 0) h = maxW * ih / iw;
+    w = maxW;
+  }
+  b.width = w + pbw;
+  b.height = h + pbh;
+  b.hasBaseline = false;
+  b.contentWidth = w;
+  b.contentHeight = h;
+}
+
+void LayoutPass::LayoutSelectCaption(Element& e, Box& b, float contentWidth, float& contentHeight) {
+  if (!b.caption) b.caption = std::make_unique<InlineContent>();
+  InlineContent& ic = *b.caption;
+  ic.text.clear();
+  ic.advances.clear();
+  ic.segments.clear();
+  ic.onlyWhitespace = true;
+  bool lastSpace = true, breakNext = false;
+  Element* chosen = LayoutEngine::SelectedOption(e);
+  std::wstring caption = chosen ? chosen->VisibleText() : std::wstring();
+  AddText(ic, caption, e, *b.style, lastSpace, breakNext, true);
+  ic.segmentsValid = true;
+  LayoutInline(ic, b, b.ContentLeft(), b.ContentTop(), std::max(0.0f, contentWidth - ArrowSpace(b)));
+  contentHeight = ic.height;
+  if (ic.lines.empty()) {
+    FontMetrics m = text_.Metrics(text_.GetFont(b.style->font));
+    contentHeight = b.style->LineHeight(m.NormalLineHeight());
+  }
+  b.hasBaseline = true;
+  b.firstBaseline = b.lastBaseline =
+      ic.lines.empty() ? b.ContentTop() + contentHeight * 0.8f : ic.lines.front().baseline;
+}
+
+void LayoutPass::LayoutBox(Element& e, const Constraints& c) {
+  Box& b = *BoxOf(&e);
+  if (!b.style) return;
+  if (b.laidOut && !b.dirty && !b.childDirty && b.lastConstraints == c) return;
+  ++eng_.stats_.boxesLaidOut;
+  const ComputedStyle& s = *b.style;
+  float cbw = std::max(0.0f, c.availableWidth);
+  ResolveEdges(b, s, cbw);
+  if (b.structureDirty) {
+    BuildItems(e, b);
+    b.structureDirty = false;
+  }
+  if (b.dirty || b.childDirty)
+    for (auto& item : b.items)
+      if (item.inlines) item.inlines->segmentsValid = false;
+
+  bool autoLeft = s.margin[3].IsAuto(), autoRight = s.margin[1].IsAuto();
+  if (IsReplaced(e)) {
+    LayoutReplaced(e, b, c);
+    if (!c.shrinkToFit && c.forcedWidth < 0 && (autoLeft || autoRight) && !s.IsInlineLevel()) {
+      float leftover = cbw - b.width - (autoLeft ? 0 : b.margin.left) - (autoRight ? 0 : b.margin.right);
+      if (autoLeft && autoRight) b.margin.left = b.margin.right = std::max(0.0f, leftover / 2);
+      else if (autoLeft) b.margin.left = std::max(0.0f, leftover);
+      else b.margin.right = std::max(0.0f, leftover);
+    }
+  } else {
+    float pbw = b.padding.Horizontal() + b.border.Horizontal();
+    float pbh = b.padding.Vertical() + b.border.Vertical();
+    auto toBorderW = [&](float v) { return s.boxSizing == BoxSizing::BorderBox ? std::max(v, pbw) : v + pbw; };
+    auto toBorderH = [&](float v) { return s.boxSizing == BoxSizing::BorderBox ? std::max(v, pbh) : v + pbh; };
+    float minW = toBorderW(s.minWidth.Resolve(cbw));
+    float maxW = s.maxWidth.IsAuto() ? kInfinity : toBorderW(s.maxWidth.Resolve(cbw));
+    float w;
+    bool widthGiven = false;
+    if (c.forcedWidth >= 0) {
+      w = c.forcedWidth;
+    } else if (!s.width.IsAuto()) {
+      w = Clamp(toBorderW(s.width.Resolve(cbw)), minW, std::max(minW, maxW));
+      widthGiven = true;
+    } else if (c.shrinkToFit) {
+      float mn = 0, mx = 0;
+      Intrinsic(e, mn, mx);
+      float avail = cbw - b.margin.left - b.margin.right;
+      w = Clamp(std::min(std::max(mn, avail), mx), minW, std::max(minW, maxW));
+    } else {
+      w = Clamp(cbw - b.margin.left - b.margin.right, minW, std::max(minW, maxW));
+      widthGiven = w < cbw - b.margin.left - b.margin.right - kEpsilon;
+    }
+    w = std::max(w, pbw);
+    if (widthGiven && !c.shrinkToFit && c.forcedWidth < 0 && (autoLeft || autoRight)) {
+      float leftover = cbw - w - (autoLeft ? 0 : b.margin.left) - (autoRight ? 0 : b.margin.right);
+      if (autoLeft && autoRight) b.margin.left = b.margin.right = std::max(0.0f, leftover / 2);
+      else if (autoLeft) b.margin.left = std::max(0.0f, leftover);
+      else b.margin.right = std::max(0.0f, leftover);
+    }
+    b.width = w;
+
+    float minH = toBorderH(s.minHeight.IsPercent() && c.percentHeightBase < 0 ? 0 : s.minHeight.Resolve(c.percentHeightBase));
+    float maxH = s.maxHeight.IsAuto() || (s.maxHeight.IsPercent() && c.percentHeightBase < 0)
+                     ? kInfinity
+                     : toBorderH(s.maxHeight.Resolve(c.percentHeightBase));
+    maxH = std::max(maxH, minH);
+    float definite = -1;
+    if (c.forcedHeight >= 0) definite = c.forcedHeight;
+    else if (s.height.unit == Length::Unit::Px) definite = Clamp(toBorderH(s.height.value), minH, maxH);
+    else if (s.height.IsPercent() && c.percentHeightBase >= 0)
+      definite = Clamp(toBorderH(s.height.Resolve(c.percentHeightBase)), minH, maxH);
+    float definiteContent = definite >= 0 ? std::max(0.0f, definite - pbh) : -1;
+
+    float thickness = ScrollbarThickness(s, Dip());
+    if (!s.ScrollsY()) b.verticalScrollbar = false;
+    if (s.overflowY == Overflow::Scroll) b.verticalScrollbar = true;
+    float contentHeight = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      b.scrollbarWidth = b.verticalScrollbar ? thickness : 0;
+      float contentWidth = b.ContentWidth();
+      bool complete = true;
+      if (IsSelect(e)) LayoutSelectCaption(e, b, contentWidth, contentHeight);
+      else if (s.IsFlex()) LayoutFlex(e, b, contentWidth, definiteContent, contentHeight);
+      else complete = LayoutFlow(e, b, contentWidth, definiteContent, contentHeight);
+      if (s.overflowY != Overflow::Auto || thickness <= 0) break;
+      float client = definite >= 0 ? definiteContent : std::min(maxH - pbh, kInfinity);
+      bool needs = !complete || contentHeight > client + 0.5f;
+      if (needs == b.verticalScrollbar) break;
+      b.verticalScrollbar = needs;
+    }
+    float h = definite >= 0 ? definite : Clamp(contentHeight + pbh, minH, maxH);
+    b.height = h;
+    b.contentHeight = contentHeight;
+    b.contentWidth = b.ContentWidth();
+  }
+
+  // Relative offsets and what hangs off this box.
+  b.relX = b.relY = 0;
+  if (s.position == Position::Relative) {
+    if (!s.left.IsAuto()) b.relX = s.left.Resolve(cbw);
+    else if (!s.right.IsAuto()) b.relX = -s.right.Resolve(cbw);
+    float hb = std::max(0.0f, c.percentHeightBase);
+    if (!s.top.IsAuto()) b.relY = s.top.Resolve(hb);
+    else if (!s.bottom.IsAuto()) b.relY = -s.bottom.Resolve(hb);
+  }
+  bool abs = !b.absolutes.empty();
+  for (auto& item : b.items) {
+    if (item.element) {
+      if (Box* cb = BoxOf(item.element.get())) abs = abs || cb->hasAbsoluteDescendant || !cb->absolutes.empty();
+    } else {
+      for (auto& f : item.inlines->fragments)
+        if (f.kind == Fragment::Kind::Atomic)
+          if (Box* ab = BoxOf(f.element)) abs = abs || ab->hasAbsoluteDescendant || !ab->absolutes.empty();
+    }
+  }
+  b.hasAbsoluteDescendant = abs;
+  b.scrollY = Clamp(b.scrollY, 0, b.MaxScrollY());
+  b.lastConstraints = c;
+  b.laidOut = true;
+  b.dirty = false;
+  b.childDirty = false;
+}
+
+void LayoutPass::LayoutAbsolute(Element& a, Box& parent, Box& cb, float offX, float offY) {
+  Box& ab = *BoxOf(&a);
+  const ComputedStyle& s = *ab.style;
+  float cbw = cb.PaddingBoxWidth(), cbh = cb.PaddingBoxHeight();
+  float l = s.left.Resolve(cbw), r = s.right.Resolve(cbw), t = s.top.Resolve(cbh), btm = s.bottom.Resolve(cbh);
+  ResolveEdges(ab, s, cbw);
+  Constraints c;
+  c.availableWidth = cbw;
+  c.percentHeightBase = cbh;
+  c.shrinkToFit = true;
+  if (s.width.IsAuto() && !s.left.IsAuto() && !s.right.IsAuto())
+    c.forcedWidth = std::max(0.0f, cbw - l - r - ab.margin.left - ab.margin.right);
+  if (s.height.IsAuto() && !s.top.IsAuto() && !s.bottom.IsAuto())
+    c.forcedHeight = std::max(0.0f, cbh - t - btm - ab.margin.top - ab.margin.bottom);
+  if (!s.left.IsAuto() && !s.right.IsAuto()) c.availableWidth = std::max(0.0f, cbw - l - r);
+  LayoutBox(a, c);
+  float x, y;
+  if (!s.left.IsAuto()) x = cb.border.left + l + ab.margin.left;
+  else if (!s.right.IsAuto()) x = cb.border.left + cbw - r - ab.margin.right - ab.width;
+  else x = offX + parent.ContentLeft() + ab.margin.left;
+  if (!s.top.IsAuto()) y = cb.border.top + t + ab.margin.top;
+  else if (!s.bottom.IsAuto()) y = cb.border.top + cbh - btm - ab.margin.bottom - ab.height;
+  else y = offY + parent.ContentTop() + ab.margin.top;
+  ab.x = x - offX;
+  ab.y = y - offY;
+}
+
+void LayoutPass::PlaceAbsolutes(Box& b, Box& cb, float offX, float offY) {
+  for (auto& a : b.absolutes) {
+    Box* ab = BoxOf(a.get());
+    if (!ab || !ab->style) continue;
+    if (ab->style->position == Position::Fixed) {
+      Box& root = *BoxOf(&doc_.root());
+      LayoutAbsolute(*a, b, root, offX, offY);
+    } else {
+      LayoutAbsolute(*a, b, cb, offX, offY);
+    }
+  }
+  auto visit = [&](Box& child) {
+    if (!child.hasAbsoluteDescendant && child.absolutes.empty()) return;
+    if (child.style->IsPositioned()) PlaceAbsolutes(child, child, 0, 0);
+    else PlaceAbsolutes(child, cb, offX + child.x + child.relX, offY + child.y + child.relY);
+  };
+  for (auto& item : b.items) {
+    if (item.element) {
+      if (Box* c = BoxOf(item.element.get())) visit(*c);
+    } else {
+      for (auto& f : item.inlines->fragments)
+        if (f.kind == Fragment::Kind::Atomic)
+          if (Box* c = BoxOf(f.element)) visit(*c);
+    }
+  }
+  for (auto& a : b.absolutes)
+    if (Box* c = BoxOf(a.get())) visit(*c);
+}
+
+// ---------------------------------------------------------------- entry points
+
+void LayoutEngine::Layout(Document& doc, float viewportWidth, float viewportHeight) {
+  viewportWidth_ = viewportWidth;
+  viewportHeight_ = viewportHeight;
+  units_.viewportWidth = viewportWidth;
+  units_.viewportHeight = viewportHeight;
+  SyncStyles(doc);
+  Element& root = doc.root();
+  Box& rb = *BoxOf(&root);
+  LayoutPass pass(*this, doc);
+  Constraints c;
+  c.availableWidth = viewportWidth;
+  c.percentHeightBase = viewportHeight > 0 ? viewportHeight : -1;
+  bool relayout = rb.dirty || rb.childDirty || rb.lastConstraints != c || !rb.laidOut;
+  pass.LayoutBox(root, c);
+  rb.x = rb.margin.left;
+  rb.y = rb.margin.top;
+  if (relayout && (rb.hasAbsoluteDescendant || !rb.absolutes.empty())) pass.PlaceAbsolutes(rb, rb, 0, 0);
+  doc.ClearDirty(DirtyFlags::Layout);
+}
+
+float LayoutEngine::MinWidth(Document& doc) {
+  SyncStyles(doc);
+  LayoutPass pass(*this, doc);
+  float mn = 0, mx = 0;
+  pass.Intrinsic(doc.root(), mn, mx);
+  Box& rb = *BoxOf(&doc.root());
+  float margins = rb.style->margin[1].Resolve(0) + rb.style->margin[3].Resolve(0);
+  return mn + margins;
+}
+
+float LayoutEngine::HeightAt(Document& doc, float width) {
+  Layout(doc, width, 0);
+  Box& rb = *BoxOf(&doc.root());
+  return rb.y + rb.height + rb.margin.bottom;
+}
+
+ScrollbarGeometry LayoutEngine::Scrollbar(const Box& b) const {
+  ScrollbarGeometry g;
+  if (b.scrollbarWidth <= 0) return g;
+  float trackH = b.PaddingBoxHeight();
+  g.track = {b.width - b.border.right - b.scrollbarWidth, b.border.top, b.scrollbarWidth, trackH};
+  float total = b.contentHeight + b.padding.Vertical();
+  float client = b.PaddingBoxHeight();
+  float maxScroll = b.MaxScrollY();
+  float thumbH = total > 0 ? trackH * std::min(1.0f, client / total) : trackH;
+  thumbH = std::min(trackH, std::max(thumbH, 24 * units_.dipScale));
+  float thumbY = g.track.y + (maxScroll > 0 ? (trackH - thumbH) * b.scrollY / maxScroll : 0);
+  g.thumb = {g.track.x, thumbY, g.track.width, maxScroll > 0 ? thumbH : 0};
+  g.visible = true;
+  return g;
+}
+
+bool LayoutEngine::ScrollTo(Element& e, float y) {
+  Box* b = BoxOf(&e);
+  if (!b) return false;
+  float v = Clamp(y, 0, b->MaxScrollY());
+  if (v == b->scrollY) return false;
+  b->scrollY = v;
+  return true;
+}
+
+namespace {
+// The element whose box places `e` (block, flex container, line holder), and whether `e`
+// scrolls with that box's content.
+Element* LayoutParent(const Element& e, bool& scrolls) {
+  const Box* b = BoxOf(&e);
+  scrolls = !(b && b->style && b->style->IsOutOfFlow());
+  for (Element* p = e.parent(); p; p = p->parent()) {
+    const Box* pb = BoxOf(p);
+    if (!pb || !pb->style) return p;
+    if (pb->style->display != Display::Inline || p->tag() == "img" || p->tag() == "select") return p;
+  }
+  return nullptr;
+}
+}  // namespace
+
+RectF LayoutEngine::BorderBoxInViewport(const Element& e) const {
+  const Box* b = BoxOf(&e);
+  if (!b || !b->style || !b->laidOut) {
+    if (!b || !b->style || b->style->display != Display::Inline) return {};
+  }
+  if (b->style->display == Display::Inline && e.tag() != "img" && e.tag() != "select") {
+    // An inline element: the union of its pieces on the lines of its container.
+    bool scrolls = true;
+    Element* container = LayoutParent(e, scrolls);
+    const Box* cb = BoxOf(container);
+    if (!cb) return {};
+    RectF origin = BorderBoxInViewport(*container);
+    float ox = origin.x - cb->scrollX, oy = origin.y - cb->scrollY;
+    RectF out;
+    bool any = false;
+    auto add = [&](const InlineContent& ic) {
+      for (const auto& sp : ic.spans) {
+        if (sp.element != &e) continue;
+        RectF r{ox + sp.x0, oy + sp.top, sp.x1 - sp.x0, sp.bottom - sp.top};
+        if (!any) out = r;
+        else {
+          float l = std::min(out.x, r.x), t = std::min(out.y, r.y);
+          float rr = std::max(out.Right(), r.Right()), bb = std::max(out.Bottom(), r.Bottom());
+          out = {l, t, rr - l, bb - t};
+        }
+        any = true;
+      }
+    };
+    for (const auto& item : cb->items)
+      if (item.inlines) add(*item.inlines);
+    return out;
+  }
+  float x = b->x + b->relX, y = b->y + b->relY;
+  bool scrolls = true;
+  for (Element* p = LayoutParent(e, scrolls); p;) {
+    const Box* pb = BoxOf(p);
+    if (!pb) break;
+    if (scrolls) {
+      x -= pb->scrollX;
+      y -= pb->scrollY;
+    }
+    x += pb->x + pb->relX;
+    y += pb->y + pb->relY;
+    p = LayoutParent(*p, scrolls);
+  }
+  return {x, y, b->width, b->height};
+}
+
+namespace {
+Element* HitInline(const InlineContent& ic, float cx, float cy, PointF p);
+
+Element* HitBox(const Box& b, float ox, float oy, PointF p) {
+  if (!b.laidOut || !b.style) return nullptr;
+  const ComputedStyle& s = *b.style;
+  RectF rect{ox, oy, b.width, b.height};
+  bool inside = rect.Contains(p);
+  if (s.ClipsOverflow() && !inside) return nullptr;
+  if (inside && b.scrollbarWidth > 0 && p.x >= ox + b.width - b.border.right - b.scrollbarWidth &&
+      p.x < ox + b.width - b.border.right)
+    return b.element;
+  for (std::size_t i = b.absolutes.size(); i > 0; --i) {
+    const Box* ab = BoxOf(b.absolutes[i - 1].get());
+    if (ab)
+      if (Element* hit = HitBox(*ab, ox + ab->x + ab->relX, oy + ab->y + ab->relY, p)) return hit;
+  }
+  float cx = ox - b.scrollX, cy = oy - b.scrollY;
+  if (s.ClipsOverflow()) {
+    RectF pad{ox + b.border.left, oy + b.border.top, b.PaddingBoxWidth(), b.PaddingBoxHeight()};
+    if (!pad.Contains(p)) return s.visibility == Visibility::Visible ? b.element : nullptr;
+  }
+  std::size_t end = b.items.size();
+  if (b.itemsMonotonic && end > 32) {
+    // Items are in y order: skip those that start below the point.
+    float local = p.y - cy;
+    auto top = [](const Item& it) {
+      if (it.element) {
+        const Box* cb = BoxOf(it.element.get());
+        return cb ? cb->y : 0.0f;
+      }
+      return it.inlines->top;
+    };
+    end = static_cast<std::size_t>(
+        std::partition_point(b.items.begin(), b.items.end(), [&](const Item& it) { return top(it) <= local; }) -
+        b.items.begin());
+    end = std::min(b.items.size(), end + 1);
+  }
+  for (std::size_t i = end; i > 0; --i) {
+    const Item& item = b.items[i - 1];
+    if (item.element) {
+      const Box* cb = BoxOf(item.element.get());
+      if (cb)
+        if (Element* hit = HitBox(*cb, cx + cb->x + cb->relX, cy + cb->y + cb->relY, p)) return hit;
+      if (b.itemsMonotonic && end != b.items.size() && cb && cy + cb->y + cb->height < p.y - 200) break;
+    } else if (Element* hit = HitInline(*item.inlines, cx, cy, p)) {
+      return hit;
+    }
+  }
+  if (b.caption)
+    if (HitInline(*b.caption, cx, cy, p)) return b.element;
+  if (inside && s.visibility == Visibility::Visible) return b.element;
+  return nullptr;
+}
+
+Element* HitInline(const InlineContent& ic, float cx, float cy, PointF p) {
+  for (std::size_t li = ic.lines.size(); li > 0; --li) {
+    const LineBox& line = ic.lines[li - 1];
+    for (std::uint32_t k = line.fragmentCount; k > 0; --k) {
+      const Fragment& f = ic.fragments[line.firstFragment + k - 1];
+      if (f.kind == Fragment::Kind::Atomic) {
+        const Box* ab = BoxOf(f.element);
+        if (ab)
+          if (Element* hit = HitBox(*ab, cx + ab->x + ab->relX, cy + ab->y + ab->relY, p)) return hit;
+      }
+    }
+    if (p.y < cy + line.top || p.y >= cy + line.top + line.height) continue;
+    for (std::uint32_t k = line.fragmentCount; k > 0; --k) {
+      const Fragment& f = ic.fragments[line.firstFragment + k - 1];
+      if (f.kind == Fragment::Kind::Atomic) continue;
+      if (p.x >= cx + f.x && p.x < cx + f.x + f.width) {
+        const Box* ob = BoxOf(f.element);
+        if (ob && ob->style && ob->style->visibility != Visibility::Visible) continue;
+        return f.element;
+      }
+    }
+  }
+  for (std::size_t i = ic.spans.size(); i > 0; --i) {
+    const InlineSpan& sp = ic.spans[i - 1];
+    if (p.x >= cx + sp.x0 && p.x < cx + sp.x1 && p.y >= cy + sp.top && p.y < cy + sp.bottom) return sp.element;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Element* LayoutEngine::HitTest(Document& doc, PointF point) const {
+  const Box* rb = BoxOf(&doc.root());
+  if (!rb) return nullptr;
+  Element* hit = HitBox(*rb, rb->x, rb->y, point);
+  if (!hit && point.x >= 0 && point.y >= 0 && point.x < viewportWidth_ && point.y < viewportHeight_) return nullptr;
+  return hit;
+}
+
+Element* LayoutEngine::ScrollbarAt(Document& doc, PointF point) const {
+  for (Element* e = HitTest(doc, point); e; e = e->parent()) {
+    const Box* b = BoxOf(e);
+    if (!b || b->scrollbarWidth <= 0) continue;
+    RectF r = BorderBoxInViewport(*e);
+    float x0 = r.x + b->width - b->border.right - b->scrollbarWidth;
+    if (point.x >= x0 && point.x < r.x + b->width - b->border.right && point.y >= r.y + b->border.top &&
+        point.y < r.y + b->height - b->border.bottom)
+      return e;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+DropDownGeometry LayoutEngine::DropDown(Element& select, float viewportHeight) {
+  DropDownGeometry g;
+  Options(select, g.options);
+  RectF anchor = BorderBoxInViewport(select);
+  float dip = units_.dipScale;
+  float pad = std::round(4 * dip), border = std::max(1.0f, std::round(dip));
+  LayoutPass pass(*this, *select.document());
+  float width = anchor.width;
+  for (Element* o : g.options) {
+    float mn = 0, mx = 0;
+    if (!BoxOf(o) || !BoxOf(o)->style) continue;
+    pass.Intrinsic(*o, mn, mx);
+    width = std::max(width, mx + 2 * (pad + border));
+  }
+  float inner = width - 2 * (pad + border);
+  float y = 0;
+  for (Element* o : g.options) {
+    Box* ob = BoxOf(o);
+    if (!ob || !ob->style) {
+      g.rows.push_back({});
+      continue;
+    }
+    Constraints c;
+    c.availableWidth = inner;
+    c.forcedWidth = inner;
+    pass.LayoutBox(*o, c);
+    float h = ob->height;
+    if (h < 1) {
+      FontMetrics m = text_.Metrics(text_.GetFont(ob->style->font));
+      h = ob->style->LineHeight(m.NormalLineHeight()) + 8 * dip;
+    }
+    g.rows.push_back({border + pad, border + pad + y, inner, h});
+    ob->x = border + pad;
+    ob->y = border + pad + y;
+    y += h;
+  }
+  g.contentHeight = y;
+  float height = y + 2 * (pad + border);
+  float maxHeight = std::max(80 * dip, std::min(300 * dip, viewportHeight > 0 ? viewportHeight - 8 * dip : 300 * dip));
+  height = std::min(height, maxHeight);
+  float gapY = std::round(2 * dip);
+  float below = viewportHeight > 0 ? viewportHeight - anchor.Bottom() - gapY : height;
+  float above = anchor.y - gapY;
+  float top = anchor.Bottom() + gapY;
+  if (viewportHeight > 0 && height > below && above > below) {
+    height = std::min(height, above);
+    top = anchor.y - gapY - height;
+  } else if (viewportHeight > 0 && height > below) {
+    height = std::max(0.0f, below);
+  }
+  g.rect = {anchor.x, top, width, height};
+  return g;
+}
+
+}  // namespace UiEngine::layout

@@ -1,0 +1,185 @@
+// The tree's reference counts and mutations: what holds a node alive, what a change
+// marks for the later stages, and handles checked against the live elements.
+#include <gtest/gtest.h>
+
+#include "DomDump.h"
+#include "css/SpecifiedStyle.h"
+#include "dom/Document.h"
+#include "html/HtmlParser.h"
+
+namespace {
+
+using namespace UiEngine;
+using UiEngineTest::Dump;
+using UiEngineTest::DumpChildren;
+
+TEST(Dom, ParentHoldsChildrenAndRemovedChildLivesWhileHeld) {
+  Document doc(L"app://base/p.htm");
+  RefPtr<Element> p = MakeRef<Element>("p");
+  doc.body()->AppendChild(p);
+  EXPECT_EQ(p->refCount(), 2u);  // the body and this test
+  EXPECT_TRUE(p->inDocument());
+  EXPECT_EQ(p->document(), &doc);
+
+  HELEMENT he = p->handle();
+  RefPtr<Node> removed = doc.body()->RemoveChild(0);
+  EXPECT_FALSE(p->inDocument());
+  EXPECT_EQ(p->parent(), nullptr);
+  EXPECT_EQ(Element::FromHandle(he), p.get());
+
+  removed = nullptr;
+  Element* raw = p.get();
+  p = nullptr;  // the last reference
+  EXPECT_EQ(Element::FromHandle(he), nullptr);
+  (void)raw;
+}
+
+TEST(Dom, HostReferencesAreCountedApart) {
+  RefPtr<Element> e = MakeRef<Element>("div");
+  EXPECT_FALSE(e->ReleaseHostRef()) << "no host reference to drop";
+  e->AddHostRef();
+  e->AddHostRef();
+  EXPECT_EQ(e->hostRefs(), 2u);
+  EXPECT_TRUE(e->ReleaseHostRef());
+  EXPECT_TRUE(e->ReleaseHostRef());
+  EXPECT_FALSE(e->ReleaseHostRef()) << "an extra release must not free an element its owners hold";
+  EXPECT_EQ(e->refCount(), 1u);
+}
+
+TEST(Dom, HandlesOfNullForeignAndFreedElementsAreRefused) {
+  EXPECT_EQ(Element::FromHandle(nullptr), nullptr);
+  int notAnElement = 0;
+  EXPECT_EQ(Element::FromHandle(reinterpret_cast<HELEMENT>(&notAnElement)), nullptr);
+  HELEMENT he;
+  {
+    RefPtr<Element> e = MakeRef<Element>("div");
+    he = e->handle();
+    EXPECT_NE(Element::FromHandle(he), nullptr);
+  }
+  EXPECT_EQ(Element::FromHandle(he), nullptr);
+}
+
+TEST(Dom, DestroyedDocumentLeavesHeldElementsDetached) {
+  RefPtr<Element> kept;
+  {
+    Document doc(L"app://base/p.htm");
+    doc.body()->SetHtml("<div><p id=x>a</p></div>", SIH_REPLACE_CONTENT);
+    kept = RefPtr<Element>(doc.body()->firstChild()->AsElement());
+  }
+  EXPECT_FALSE(kept->inDocument());
+  EXPECT_EQ(Dump(*kept), "div(p[id=x](\"a\"))");
+  EXPECT_EQ(kept->firstChild()->AsElement()->document(), nullptr);
+}
+
+TEST(Dom, SetHtmlReplacesInsertsAndAppends) {
+  Document doc(L"app://base/p.htm");
+  Element& body = *doc.body();
+  body.SetHtml("<p>b</p>", SIH_REPLACE_CONTENT);
+  body.SetHtml("<p>c</p><p>d</p>", SIH_APPEND_AFTER_LAST);
+  body.SetHtml("<p>a</p>", SIH_INSERT_AT_START);
+  EXPECT_EQ(DumpChildren(body), "p(\"a\"),p(\"b\"),p(\"c\"),p(\"d\")");
+  for (std::size_t i = 0; i < body.children().size(); ++i) {
+    EXPECT_EQ(body.children()[i]->indexInParent(), i);
+    EXPECT_EQ(body.children()[i]->document(), &doc);
+  }
+  EXPECT_EQ(body.children()[1]->nextSibling(), body.children()[2].get());
+  EXPECT_EQ(body.children()[1]->previousSibling(), body.children()[0].get());
+  body.SetHtml("<b>x</b>", SIH_REPLACE_CONTENT);
+  EXPECT_EQ(DumpChildren(body), "b(\"x\")");
+  EXPECT_FALSE(body.SetHtml("<i>y</i>", 7));
+  EXPECT_EQ(DumpChildren(body), "b(\"x\")");
+}
+
+TEST(Dom, SetTextAndTextContent) {
+  Document doc(L"app://base/p.htm");
+  Element& body = *doc.body();
+  body.SetHtml("<p>a<b>b</b>c</p>", SIH_REPLACE_CONTENT);
+  Element* p = body.firstChild()->AsElement();
+  EXPECT_EQ(p->TextContent(), L"abc");
+  p->SetText(L"new <text>");
+  EXPECT_EQ(Dump(*p), "p(\"new <text>\")");
+  p->SetText(L"");
+  EXPECT_TRUE(p->children().empty());
+}
+
+TEST(Dom, MovingANodeTakesItFromItsOldParent) {
+  Document doc(L"app://base/p.htm");
+  doc.body()->SetHtml("<div id=a><p>x</p></div><div id=b></div>", SIH_REPLACE_CONTENT);
+  Element* a = doc.body()->children()[0]->AsElement();
+  Element* b = doc.body()->children()[1]->AsElement();
+  b->AppendChild(RefPtr<Node>(a->firstChild()));
+  EXPECT_EQ(DumpChildren(*doc.body()), "div[id=a],div[id=b](p(\"x\"))");
+}
+
+TEST(Dom, AttributesKeepIdAndClassesCached) {
+  RefPtr<Element> e = MakeRef<Element>("p");
+  e->SetAttribute("class", "  btn  btn-primary ");
+  e->SetAttribute("id", "find-reference");
+  EXPECT_EQ(e->id(), "find-reference");
+  ASSERT_EQ(e->classes().size(), 2u);
+  EXPECT_TRUE(e->HasClass("btn-primary"));
+  EXPECT_FALSE(e->HasClass("btn-"));
+  e->RemoveAttribute("class");
+  EXPECT_TRUE(e->classes().empty());
+  EXPECT_EQ(e->GetAttribute("class"), nullptr);
+}
+
+TEST(Dom, StateIsSetThenCleared) {
+  RefPtr<Element> e = MakeRef<Element>("button");
+  EXPECT_TRUE(e->SetState(STATE_DISABLED, 0));
+  EXPECT_EQ(e->state(), STATE_DISABLED);
+  EXPECT_FALSE(e->SetState(STATE_DISABLED, 0)) << "no change";
+  EXPECT_TRUE(e->SetState(STATE_DISABLED, STATE_DISABLED)) << "the clear comes after the set";
+  EXPECT_EQ(e->state(), 0u);
+}
+
+TEST(Dom, ChangesMarkTheDocumentAndTheAncestors) {
+  Document doc(L"app://base/p.htm");
+  doc.body()->SetHtml("<div><p>x</p></div>", SIH_REPLACE_CONTENT);
+  doc.Restyle();
+  doc.ClearDirty(DirtyFlags::All);
+  Element* div = doc.body()->firstChild()->AsElement();
+  Element* p = div->firstChild()->AsElement();
+  for (Element* e = p; e; e = e->parent()) e->ClearDirty(ElementDirty::Layout | ElementDirty::DescendantLayout);
+  std::uint64_t before = doc.mutationCount();
+
+  p->SetState(STATE_HOVER, 0);
+  EXPECT_TRUE(Any(doc.dirty() & DirtyFlags::Style));
+  EXPECT_TRUE(Any(p->dirty() & ElementDirty::Style));
+  EXPECT_TRUE(Any(div->dirty() & ElementDirty::DescendantStyle));
+  EXPECT_GT(doc.mutationCount(), before);
+
+  p->SetText(L"y");
+  EXPECT_TRUE(Any(p->dirty() & ElementDirty::Layout));
+  EXPECT_TRUE(Any(doc.body()->dirty() & ElementDirty::DescendantLayout));
+  EXPECT_TRUE(Any(doc.dirty() & DirtyFlags::Layout));
+}
+
+TEST(Dom, LeavingTheDocumentDropsLayoutData) {
+  struct Probe : LayoutExtension {
+    explicit Probe(bool* g) : gone(g) {}
+    ~Probe() override { *gone = true; }
+    bool* gone;
+  };
+  Document doc(L"app://base/p.htm");
+  doc.body()->SetHtml("<p>x</p>", SIH_REPLACE_CONTENT);
+  bool gone = false;
+  doc.body()->firstChild()->AsElement()->layout = std::make_unique<Probe>(&gone);
+  RefPtr<Node> held = doc.body()->RemoveChild(0);
+  EXPECT_TRUE(gone);
+}
+
+TEST(Dom, DeepTreeIsFreedWithoutRecursion) {
+  RefPtr<Element> root = MakeRef<Element>("div");
+  Element* e = root.get();
+  for (int i = 0; i < 200000; ++i) {
+    RefPtr<Element> c = MakeRef<Element>("div");
+    Element* next = c.get();
+    e->AppendChild(std::move(c));
+    e = next;
+  }
+  root = nullptr;  // must not overflow the stack
+  SUCCEED();
+}
+
+}  // namespace
