@@ -1,0 +1,80 @@
+#pragma once
+// The three popups as their presenters see them: small view interfaces with signals, and
+// presenters that turn a click into the popup's result (a dialog command id).
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+
+struct IConfirmExitView {
+  virtual boost::signals2::connection ConnectOnClose(boost::function<void()> handler) = 0;
+  virtual boost::signals2::connection ConnectOnYes(boost::function<void()> handler) = 0;
+  virtual boost::signals2::connection ConnectOnNo(boost::function<void()> handler) = 0;
+  virtual void Close() = 0;
+
+protected:
+  ~IConfirmExitView() = default;
+};
+
+struct IRestartView {
+  virtual boost::signals2::connection ConnectOnClose(boost::function<void()> handler) = 0;
+  virtual boost::signals2::connection ConnectOnYes(boost::function<void()> handler) = 0;
+  virtual boost::signals2::connection ConnectOnNo(boost::function<void()> handler) = 0;
+  virtual void Close() = 0;
+
+protected:
+  ~IRestartView() = default;
+};
+
+struct IErrorView {
+  virtual boost::signals2::connection ConnectOnClose(boost::function<void()> handler) = 0;
+  virtual void Close() = 0;
+  virtual void SetErrorCode(unsigned long code) = 0;
+
+protected:
+  ~IErrorView() = default;
+};
+
+// Yes / No / close for a question popup; -1 until one of them.
+template <class View>
+class QuestionPresenter {
+public:
+  using ViewInterface = View;
+  explicit QuestionPresenter(boost::shared_ptr<View> view) : view(view) {
+    view->ConnectOnClose([this] { Finish(8); }); // IDCLOSE
+    view->ConnectOnYes([this] { Finish(6); });   // IDYES
+    view->ConnectOnNo([this] { Finish(7); });    // IDNO
+  }
+  int Result() const { return result; }
+
+private:
+  void Finish(int value) {
+    view->Close();
+    result = value;
+  }
+  boost::shared_ptr<View> view;
+  int result = -1;
+};
+
+class ConfirmExitPresenter : public QuestionPresenter<IConfirmExitView> {
+public:
+  using QuestionPresenter::QuestionPresenter;
+};
+
+class RestartPresenter : public QuestionPresenter<IRestartView> {
+public:
+  using QuestionPresenter::QuestionPresenter;
+};
+
+// The error popup only closes; its result never changes.
+class ErrorPresenter {
+public:
+  using ViewInterface = IErrorView;
+  explicit ErrorPresenter(boost::shared_ptr<IErrorView> view) : view(view) {
+    view->ConnectOnClose([this] { this->view->Close(); });
+  }
+  int Result() const { return result; }
+
+private:
+  boost::shared_ptr<IErrorView> view;
+  int result = -1;
+};
