@@ -53,28 +53,15 @@ bool CreationTime(DWORD processId, ULONGLONG& time) {
 }
 
 std::set<DWORD> ChildrenOf(DWORD processId) {
-  std::set<DWORD> children;
+  std::vector<std::pair<DWORD, DWORD>> entries;
   Snapshot snapshot;
   PROCESSENTRY32W entry;
   if (!snapshot.Valid() || !snapshot.First(entry))
-    return children;
+    return {};
   do {
-    if (entry.th32ParentProcessID == processId && entry.th32ProcessID != processId)
-      children.insert(entry.th32ProcessID);
+    entries.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
   } while (snapshot.Next(entry));
-  // A parent id is only a number: an orphan whose parent ended names a reused id. A child
-  // started before the process that now has the id is not its child.
-  ULONGLONG parentCreated = 0;
-  if (!children.empty() && CreationTime(processId, parentCreated)) {
-    for (auto it = children.begin(); it != children.end();) {
-      ULONGLONG childCreated = 0;
-      if (CreationTime(*it, childCreated) && childCreated < parentCreated)
-        it = children.erase(it);
-      else
-        ++it;
-    }
-  }
-  return children;
+  return Detail::ChildrenIn(processId, entries, CreationTime);
 }
 
 } // namespace
@@ -95,6 +82,26 @@ void Collect(DWORD processId, const std::function<std::set<DWORD>(DWORD)>& child
 }
 
 } // namespace
+
+std::set<DWORD> ChildrenIn(DWORD processId, const std::vector<std::pair<DWORD, DWORD>>& entries,
+                           const std::function<bool(DWORD, ULONGLONG&)>& creationTime) {
+  std::set<DWORD> children;
+  for (const auto& entry : entries) {
+    if (entry.second == processId && entry.first != processId)
+      children.insert(entry.first);
+  }
+  ULONGLONG parentCreated = 0;
+  if (!children.empty() && creationTime(processId, parentCreated)) {
+    for (auto it = children.begin(); it != children.end();) {
+      ULONGLONG childCreated = 0;
+      if (creationTime(*it, childCreated) && childCreated < parentCreated)
+        it = children.erase(it);
+      else
+        ++it;
+    }
+  }
+  return children;
+}
 
 std::set<DWORD> CollectDescendants(DWORD processId, const std::function<std::set<DWORD>(DWORD)>& childrenOf) {
   std::set<DWORD> found;

@@ -211,4 +211,34 @@ TEST(Descendants, WalkEndsOnCycles) {
   }
 }
 
+// A parent id names whatever process has that id now: an orphan of an ended parent looks like
+// a child of the newer process that got the id. Only processes created after it are its own.
+TEST(Descendants, OrphansOfAReusedParentIdAreNoChildren) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<DWORD, DWORD>> entries; // process id, parent id
+    std::map<DWORD, ULONGLONG> created;           // missing: the time cannot be read
+    std::set<DWORD> expected;
+  };
+  const Case cases[] = {
+      {"children created after the parent", {{10, 1}, {11, 1}, {12, 2}}, {{1, 100}, {10, 200}, {11, 300}}, {10, 11}},
+      {"an orphan older than the id's new owner", {{10, 1}, {11, 1}}, {{1, 100}, {10, 50}, {11, 150}}, {11}},
+      {"a child whose time cannot be read", {{10, 1}}, {{1, 100}}, {10}},
+      {"a parent whose time cannot be read", {{10, 1}}, {{10, 50}}, {10}},
+      {"the process as its own parent", {{1, 1}, {10, 1}}, {{1, 100}, {10, 200}}, {10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::set<DWORD> children =
+        RemovalTool::Process::Detail::ChildrenIn(1, c.entries, [&c](DWORD id, ULONGLONG& time) {
+          const auto it = c.created.find(id);
+          if (it == c.created.end())
+            return false;
+          time = it->second;
+          return true;
+        });
+    EXPECT_EQ(c.expected, children);
+  }
+}
+
 } // namespace

@@ -133,13 +133,35 @@ struct MachineState {
   }
 };
 
-// Folders and keys that the other test programs of the run make and remove meanwhile (they
-// run beside this one): "tessary-..." below the temporary folder, "Software\TessaryTest-...".
-bool OfAnotherTest(const std::wstring& path) {
-  std::wstring lower(path);
-  for (wchar_t& c : lower)
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text)
     c = static_cast<wchar_t>(std::towlower(c));
-  return lower.find(L"\\tessary-") != std::wstring::npos || lower.find(L"\\tessarytest-") != std::wstring::npos;
+  return text;
+}
+
+// Whether a path or key text is the given one or lies below it (letter case aside).
+bool AtOrBelow(const std::wstring& entry, const std::wstring& top) {
+  const std::wstring e = Lower(entry);
+  std::wstring t = Lower(top);
+  while (!t.empty() && t.back() == L'\\')
+    t.pop_back();
+  return !t.empty() && e.compare(0, t.size(), t) == 0 && (e.size() == t.size() || e[t.size()] == L'\\');
+}
+
+// What the other test programs of the run make and remove meanwhile (they run beside this
+// one): their folders directly in the temporary folder ("tessary-...") and their keys directly
+// under a root's Software key ("TessaryTest-...").
+bool OfAnotherTest(const std::wstring& path) {
+  const std::wstring lower = Lower(path);
+  const std::wstring temp = Lower(Temp) + L"\\tessary-";
+  if (lower.compare(0, temp.size(), temp) == 0)
+    return true;
+  for (const std::wstring& root : {HKLM, HKCU, HKU + L".DEFAULT\\"}) {
+    const std::wstring keys = Lower(root) + L"software\\tessarytest-";
+    if (lower.compare(0, keys.size(), keys) == 0)
+      return true;
+  }
+  return false;
 }
 
 template <class T>
@@ -425,6 +447,35 @@ protected:
     return keys;
   }
 
+  // A file or folder that this scenario made: not there before it, and below what it planted,
+  // in or above a package's install folder, the installer's cached packages, or the message
+  // application's folder.
+  bool MadeHere(const std::wstring& path) const {
+    if (pristine_.files.count(path) != 0)
+      return false;
+    for (const auto& planted : planted_) {
+      if (AtOrBelow(path, planted->Top()))
+        return true;
+    }
+    for (const auto* package : GenerationPackages) {
+      if (AtOrBelow(path, package->installFolder) || AtOrBelow(package->installFolder, path))
+        return true;
+    }
+    return AtOrBelow(path, KnownFolder(CSIDL_WINDOWS) + L"\\Installer") || AtOrBelow(path, message_->Folder());
+  }
+
+  // A key that this scenario made: not there before it, and below a key it planted under.
+  bool KeyMadeHere(REGSAM view, const std::wstring& taken, const std::wstring& key) {
+    if (pristine_.keys[view].count(taken) != 0)
+      return false;
+    for (const auto& guard : guards_) {
+      const std::wstring root = guard->Root() == HKEY_LOCAL_MACHINE ? HKLM : guard->Root() == HKEY_CURRENT_USER ? HKCU : HKU;
+      if (AtOrBelow(key, root + guard->Path()))
+        return true;
+    }
+    return AtOrBelow(key, HKCU + message_->UninstallKey());
+  }
+
   struct Key {
     HKEY root;
     std::wstring path;
@@ -547,11 +598,12 @@ TEST_F(RemovalScenario, RemovalTakesEveryTraceAndLeavesTheRest) {
     EXPECT_TRUE(value->Present()) << value->Name();
 
   // Nothing else went: every file, key and value that is gone was shown, lies inside what was
-  // shown, belongs to the uninstalled packages' own installer data, or was made for this test
-  // (the packages' own entries, the traces, and the decoys checked above).
+  // shown, belongs to the uninstalled packages' own installer data, or was made by this
+  // scenario (what it planted, the packages' folders, the message application) and was not
+  // there before it.
   const MachineState after = MachineState::Take();
   for (const std::wstring& gone : Minus(before.files, after.files))
-    EXPECT_TRUE(OfAnotherTest(gone) || ListedOrBelow(found.paths, gone) || pristine_.files.count(gone) == 0) << gone;
+    EXPECT_TRUE(OfAnotherTest(gone) || ListedOrBelow(found.paths, gone) || MadeHere(gone)) << gone;
   for (const auto& view : before.keys) {
     const std::set<std::wstring> goneKeys = Minus(view.second, after.keys.at(view.first));
     auto isRegistration = [](const std::wstring& key) {
@@ -562,13 +614,18 @@ TEST_F(RemovalScenario, RemovalTakesEveryTraceAndLeavesTheRest) {
       return false;
     };
     for (const std::wstring& gone : goneKeys) {
+      // The 32-bit view's keys are taken through their redirected names; shown and planted
+      // under the names the program uses.
+      const std::wstring redirected = HKLM + L"Software\\Wow6432Node\\";
+      const std::wstring named =
+          gone.compare(0, redirected.size(), redirected) == 0 ? HKLM + L"Software\\" + gone.substr(redirected.size()) : gone;
       // The installer's uninstall also deletes parent keys it leaves empty ("...\Uninstall").
       bool emptiedParent = false;
       for (auto below = goneKeys.upper_bound(gone);
            !emptiedParent && below != goneKeys.end() && below->compare(0, gone.size() + 1, gone + L"\\") == 0; ++below)
         emptiedParent = isRegistration(*below);
-      EXPECT_TRUE(OfAnotherTest(gone) || ListedOrBelow(found.keys, gone) || isRegistration(gone) || emptiedParent ||
-                  pristine_.keys[view.first].count(gone) == 0)
+      EXPECT_TRUE(OfAnotherTest(named) || ListedOrBelow(found.keys, named) || isRegistration(gone) || emptiedParent ||
+                  KeyMadeHere(view.first, gone, named))
           << gone;
     }
   }

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace RemovalTool {
 namespace Process {
@@ -13,6 +15,13 @@ namespace Detail {
 // Every id reachable from processId through childrenOf, each visited once; processId itself
 // is never part of the result.
 std::set<DWORD> CollectDescendants(DWORD processId, const std::function<std::set<DWORD>(DWORD)>& childrenOf);
+
+// The children of processId among snapshot entries (process id, parent id). creationTime
+// gives a process's creation time, false when it cannot be read. A parent id is only a number:
+// an orphan whose parent ended names an id that a newer process may have got since, so a
+// process created before processId is no child of it.
+std::set<DWORD> ChildrenIn(DWORD processId, const std::vector<std::pair<DWORD, DWORD>>& entries,
+                           const std::function<bool(DWORD, ULONGLONG&)>& creationTime);
 
 } // namespace Detail
 } // namespace Process

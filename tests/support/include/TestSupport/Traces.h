@@ -30,6 +30,8 @@ public:
   Planted& operator=(const Planted&) = delete;
 
   const std::wstring& Path() const { return path_; }
+  // The highest entry this object made (the path itself when its folder existed).
+  const std::wstring& Top() const { return top_; }
   std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
 
 private:
