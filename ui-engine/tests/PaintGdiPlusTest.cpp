@@ -213,11 +213,11 @@ TEST_F(PaintTest, BoxShadowIsBlurredAroundTheOffsetBox) {
     p.DrawBoxShadow({30, 20, 40, 30}, Radii::Uniform(4), {0, 6, 10, 0, Color::Argb(255, 0, 0, 0)});
   });
   // Inside the shifted box it is dark, at its edge about half, and it fades with distance.
-  const int inside = Red(At(50, 40)), edge = Red(At(50, 56)), outside = Red(At(50, 64)), far = Red(At(50, 75));
+  const int inside = Red(At(50, 40)), edge = Red(At(50, 56)), outside = Red(At(50, 64)), distant = Red(At(50, 75));
   EXPECT_LT(inside, 40);
   EXPECT_GT(edge, inside);
   EXPECT_GT(outside, edge);
-  EXPECT_GE(far, 250);
+  EXPECT_GE(distant, 250);
   EXPECT_NEAR(edge, 128, 45);
 }
 
