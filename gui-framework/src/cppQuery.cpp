@@ -56,6 +56,11 @@ element_ref& element_ref::operator=(const element_ref& other) {
   return *this;
 }
 
+element_ref& element_ref::operator=(element_ref&& other) noexcept {
+  std::swap(he, other.he);
+  return *this;
+}
+
 element_ref::~element_ref() {
   if (he)
     Sciter_UnuseElement(he);

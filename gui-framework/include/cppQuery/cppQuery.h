@@ -15,6 +15,9 @@ public:
   explicit element_ref(HELEMENT he);
   element_ref(const element_ref& other);
   element_ref& operator=(const element_ref& other);
+  // Moving hands the reference over without asking the engine.
+  element_ref(element_ref&& other) noexcept : he(other.he) { other.he = nullptr; }
+  element_ref& operator=(element_ref&& other) noexcept;
   ~element_ref();
 
   HELEMENT get() const { return he; }
