@@ -104,6 +104,8 @@ std::optional<FontFileInfo> ReadFontFileInfo(const void* data, std::size_t size)
   Reader r(static_cast<const unsigned char*>(data), size);
   const std::uint32_t version = r.U32(0);
   if (version != 0x00010000u && version != Tag("OTTO") && version != Tag("true")) return std::nullopt;
+  // The table directory must fit in the file.
+  if (!r.Has(12, static_cast<std::size_t>(r.U16(4)) * 16)) return std::nullopt;
   Table name;
   if (!FindTable(r, Tag("name"), name)) return std::nullopt;
   FontFileInfo info;

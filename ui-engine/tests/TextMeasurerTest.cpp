@@ -1,0 +1,179 @@
+// The GDI measurer with the pages' Roboto faces, the fixed measurer of layout tests.
+#include "golden/TestData.h"
+#include "text/FixedTextMeasurer.h"
+#include "text/GdiTextMeasurer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace UiEngine;
+
+namespace {
+
+class RobotoMeasurer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { registry_ = TestData::RobotoRegistry(); }
+  static void TearDownTestSuite() { registry_.reset(); }
+  FontHandle Roboto(float size, int weight = 400, FontStyle style = FontStyle::Normal) {
+    return fonts_.GetFont({{L"Roboto"}, size, weight, style});
+  }
+  float Width(FontHandle f, const std::wstring& s) { return fonts_.Advance(f, s.c_str(), s.size()); }
+
+  static std::shared_ptr<FontRegistry> registry_;
+  GdiTextMeasurer fonts_{registry_};
+};
+std::shared_ptr<FontRegistry> RobotoMeasurer::registry_;
+
+TEST_F(RobotoMeasurer, AdvancesAreTheFacesDesignAdvancesAtTheSize) {
+  // Design advances of the Roboto files (2048 units per em) for H, space, i and W.
+  struct Case {
+    const char* label;
+    int weight;
+    FontStyle style;
+    int h, space, i, w;
+  };
+  const Case cases[] = {
+      {"regular", 400, FontStyle::Normal, 1461, 508, 498, 1817},
+      {"light", 300, FontStyle::Normal, 1449, 499, 460, 1836},
+      {"medium", 500, FontStyle::Normal, 1456, 510, 524, 1803},
+      {"bold", 700, FontStyle::Normal, 1448, 510, 543, 1792},
+      {"italic", 400, FontStyle::Italic, 1417, 503, 483, 1762},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FontHandle f = Roboto(16, c.weight, c.style);
+    const std::wstring text = L"H iW";
+    float adv[4];
+    fonts_.Advances(f, text.c_str(), text.size(), adv);
+    const float scale = 16.0f / 2048;
+    EXPECT_NEAR(adv[0], c.h * scale, 0.01);
+    EXPECT_NEAR(adv[1], c.space * scale, 0.01);
+    EXPECT_NEAR(adv[2], c.i * scale, 0.01);
+    EXPECT_NEAR(adv[3], c.w * scale, 0.01);
+    EXPECT_TRUE(fonts_.Resolve(f)->registered);
+  }
+}
+
+TEST_F(RobotoMeasurer, WeightsMapToTheRegisteredFacesByCssMatching) {
+  struct Case {
+    const char* label;
+    int weight;
+    FontStyle style;
+    const wchar_t* family;  // the face's own family name
+    int faceWeight;
+  };
+  const Case cases[] = {
+      {"300 is light", 300, FontStyle::Normal, L"Roboto Light", 300},
+      {"100 falls to the lightest", 100, FontStyle::Normal, L"Roboto Light", 300},
+      {"400 is regular", 400, FontStyle::Normal, L"Roboto", 400},
+      {"500 is medium", 500, FontStyle::Normal, L"Roboto Medium", 500},
+      {"600 goes up to bold", 600, FontStyle::Normal, L"Roboto", 700},
+      {"900 falls back to bold", 900, FontStyle::Normal, L"Roboto", 700},
+      {"italic 400", 400, FontStyle::Italic, L"Roboto", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const GdiTextMeasurer::ResolvedFont* r = fonts_.Resolve(Roboto(14, c.weight, c.style));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->family, c.family);
+    EXPECT_EQ(r->weight, c.faceWeight);
+    EXPECT_EQ(r->italic, c.style == FontStyle::Italic);
+  }
+}
+
+TEST_F(RobotoMeasurer, MetricsComeFromTheFontAndScaleWithTheSize) {
+  const FontMetrics m = fonts_.Metrics(Roboto(20));
+  // Roboto: ascent 2146, descent 555 units of 2048.
+  EXPECT_NEAR(m.ascent, 2146 * 20.0f / 2048, 0.05);
+  EXPECT_NEAR(m.descent, 555 * 20.0f / 2048, 0.05);
+  EXPECT_NEAR(m.NormalLineHeight(), (2146 + 555) * 20.0f / 2048, 0.1);
+  EXPECT_GT(m.underlineOffset, 0);
+  EXPECT_GT(m.strikeoutOffset, 0);
+  const FontMetrics twice = fonts_.Metrics(Roboto(40));
+  EXPECT_NEAR(twice.ascent, 2 * m.ascent, 0.05);
+}
+
+TEST_F(RobotoMeasurer, RunsMeasureTheSumOfTheirPartsAndTheCacheGivesTheSameAgain) {
+  FontHandle f = Roboto(13.33f);
+  const std::wstring text = L"C:\\Program Files (x86)\\Tessary\\Kaleon 12\\bin\\kaleon.exe";
+  const float whole = Width(f, text);
+  float parts = 0;
+  for (std::size_t i = 0; i < text.size(); i += 7) parts += Width(f, text.substr(i, 7));
+  EXPECT_NEAR(whole, parts, 0.01);
+  EXPECT_FLOAT_EQ(Width(f, text), whole);
+  std::vector<float> per(text.size());
+  fonts_.Advances(f, text.c_str(), text.size(), per.data());
+  float sum = 0;
+  for (float a : per) {
+    EXPECT_GT(a, 0);
+    sum += a;
+  }
+  EXPECT_NEAR(sum, whole, 0.01);
+  EXPECT_NEAR(Width(Roboto(26.66f), text), 2 * whole, 0.05) << "advances scale exactly with the size";
+  EXPECT_EQ(Roboto(13.33f), f) << "the same spec gives the same handle";
+  EXPECT_NE(Roboto(13.33f, 700), f);
+}
+
+TEST_F(RobotoMeasurer, CharactersBeyondTheFirstBlockAndSurrogatePairsAreMeasured) {
+  FontHandle f = Roboto(16);
+  const std::wstring text = L"\u00E9\u2026\U0001F600";  // e acute, ellipsis, an emoji as a surrogate pair
+  float adv[4];
+  fonts_.Advances(f, text.c_str(), text.size(), adv);
+  EXPECT_GT(adv[0], 0);
+  EXPECT_GT(adv[1], 0);
+  EXPECT_GE(adv[2], 0);
+  EXPECT_EQ(adv[3], 0) << "the second unit of a pair takes no room of its own";
+}
+
+TEST(TextMeasurerFallback, MissingFamiliesFallThroughTheListThenToASystemFont) {
+  auto registry = TestData::RobotoRegistry();
+  GdiTextMeasurer fonts(registry);
+  FontHandle listed = fonts.GetFont({{L"No Such Family", L"Roboto"}, 16, 400, FontStyle::Normal});
+  EXPECT_EQ(fonts.Resolve(listed)->family, L"Roboto");
+  EXPECT_TRUE(fonts.Resolve(listed)->registered);
+
+  FontHandle missing = fonts.GetFont({{L"No Such Family"}, 16, 400, FontStyle::Normal});
+  ASSERT_TRUE(missing);
+  const GdiTextMeasurer::ResolvedFont* r = fonts.Resolve(missing);
+  EXPECT_FALSE(r->registered);
+  EXPECT_FALSE(r->family.empty());
+  EXPECT_GT(fonts.Advance(missing, L"Hello", 5), 10);
+  EXPECT_GT(fonts.Metrics(missing).ascent, 8);
+  EXPECT_NE(fonts.GdiplusFont(missing), nullptr) << "the fallback can be drawn";
+
+  FontHandle generic = fonts.GetFont({{L"sans-serif"}, 16, 400, FontStyle::Normal});
+  EXPECT_GT(fonts.Advance(generic, L"Hello", 5), 10);
+  EXPECT_FALSE(fonts.Resolve(generic)->registered);
+}
+
+TEST(TextMeasurerFallback, WithoutARegistryOnlySystemFontsAreUsed) {
+  GdiTextMeasurer fonts;
+  FontHandle f = fonts.GetFont({{L"Roboto"}, 16, 400, FontStyle::Normal});
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(fonts.Resolve(f)->registered);
+  EXPECT_GT(fonts.Advance(f, L"abc", 3), 0);
+  // Unknown handles measure nothing rather than failing.
+  float adv[2] = {5, 5};
+  fonts.Advances(FontHandle{}, L"ab", 2, adv);
+  EXPECT_EQ(adv[0], 0);
+  EXPECT_EQ(fonts.Metrics(FontHandle{99}).ascent, 0);
+}
+
+TEST(TextMeasurerFixed, EveryCharacterIsHalfAnEmAndLinesAreOneEm) {
+  FixedTextMeasurer fixed;
+  FontHandle f = fixed.GetFont({{L"Anything"}, 20, 700, FontStyle::Italic});
+  EXPECT_FLOAT_EQ(fixed.Advance(f, L"abc d", 5), 50);
+  const FontMetrics m = fixed.Metrics(f);
+  EXPECT_FLOAT_EQ(m.ascent, 16);
+  EXPECT_FLOAT_EQ(m.descent, 4);
+  EXPECT_FLOAT_EQ(m.NormalLineHeight(), 20);
+  EXPECT_EQ(fixed.GetFont({{L"Anything"}, 20, 700, FontStyle::Italic}), f);
+  EXPECT_EQ(fixed.Spec(f).weight, 700);
+  FontHandle g = fixed.GetFont({{L"Anything"}, 10, 400, FontStyle::Normal});
+  EXPECT_NE(g, f);
+  EXPECT_FLOAT_EQ(fixed.Advance(g, L"\U0001F600", 2), 5) << "a surrogate pair is one character";
+}
+
+}  // namespace
