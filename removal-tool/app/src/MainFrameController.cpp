@@ -150,9 +150,13 @@ void MainFrameController::OnFindReferenceClicked() {
     std::shared_ptr<RemovalTool::IProductFinder> searched = finder;
     std::shared_ptr<MainFrameController> self = shared_from_this();
     services.startWorker([self, searched] { self->FindReferences(searched); });
-  } catch (const std::exception& e) {
-    RT_LOG_ERROR(L"cannot start the search: " << e.what());
-    EnableControlsAfterFailure();
+  } catch (...) {
+    // A finder that cannot be made (a product table that cannot be read) or no thread.
+    const unsigned long lastError = GetLastError();
+    std::wstring what;
+    const unsigned long code = CodeOfCurrentException(lastError, what);
+    RT_LOG_ERROR(L"cannot start the search: " << what << L" code = " << code);
+    ReportSearchError(code);
   }
 }
 
@@ -172,8 +176,13 @@ void MainFrameController::OnRemoveAllClicked() {
   try {
     std::shared_ptr<MainFrameController> self = shared_from_this();
     services.startWorker([self, removing] { self->RemoveAll(removing); });
-  } catch (const std::exception& e) {
-    RT_LOG_ERROR(L"cannot start the removal: " << e.what());
+  } catch (...) {
+    const unsigned long lastError = GetLastError();
+    std::wstring what;
+    const unsigned long code = CodeOfCurrentException(lastError, what);
+    RT_LOG_ERROR(L"cannot start the removal: " << what << L" code = " << code);
+    if (page)
+      page->ShowError(code);
     EnableControlsAfterFailure();
   }
 }

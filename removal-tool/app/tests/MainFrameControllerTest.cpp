@@ -312,19 +312,24 @@ TEST_F(MainFrameControllerTest, StartFailuresGiveTheControlsBack) {
   SearchWith([](FakeFinder& f) { f.paths = Paths; });
   ASSERT_EQ(ControlState::Enabled, page.State(Control::RemoveAll));
 
+  // Each failure is shown, and the window stays.
   startWorkerFails = true;
   controller->OnRemoveAllClicked();
   EXPECT_TRUE(page.AllEnabled());
   EXPECT_EQ(ControlState::Enabled, page.State(Control::RemoveAll)) << "the removal can be tried again";
+  EXPECT_EQ(1u, page.errors.size());
 
   controller->OnFindReferenceClicked();
   EXPECT_TRUE(page.AllEnabled());
+  EXPECT_EQ(2u, page.errors.size());
 
   startWorkerFails = false;
   makeFinderFails = true;
   controller->OnFindReferenceClicked();
   EXPECT_TRUE(page.AllEnabled());
-  EXPECT_TRUE(workers.size() == 1u);
+  EXPECT_EQ(3u, page.errors.size());
+  EXPECT_EQ(1u, workers.size());
+  EXPECT_EQ(0, page.closed);
 }
 
 TEST_F(MainFrameControllerTest, AProductValueThatIsNoIntegerStartsNoSearch) {
