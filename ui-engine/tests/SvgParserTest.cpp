@@ -60,7 +60,7 @@ TEST(SvgPathData, GrammarCases) {
        true},
       {"arc to a quarter", "M0 0 A10 10 0 0 1 10 10", "M0,0 C10,10", true},
       {"arc flags packed", "M0 0 a1 1 0 011 1", "M0,0 C1,1", true},
-      {"arc flags packed with next arc", "M0 0 a1 1 0 0010 0", "M0,0 C5,-5 C10,0", true},
+      {"arc flags packed before the end point", "M0 0 a1 1 0 0010 0", "M0,0 C5,5 C10,0", true},
       {"arc with zero radius is a line", "M0 0 A0 5 0 0 1 10 0", "M0,0 L10,0", true},
       {"arc to its own start is nothing", "M3 3 A5 5 0 0 1 3 3", "M3,3", true},
       {"a bad flag stops the path", "M0 0 L1 1 A1 1 0 2 1 5 5", "M0,0 L1,1", false},
@@ -84,14 +84,15 @@ TEST(SvgPathData, ArcsEndExactlyAtTheirEndPointAndBulgeToTheSweepSide) {
   struct Case {
     const char* label;
     const char* d;
-    float midY;  // sign of the y of the curve's middle relative to the chord y=0
+    float midY;  // the y of the point furthest from the chord y = 0
     int segments;
   };
   const Case cases[] = {
-      {"small sweep 1 bulges down (y grows)", "M0 0 A10 10 0 0 1 20 0", +10, 2},
-      {"small sweep 0 bulges up", "M0 0 A10 10 0 0 0 20 0", -10, 2},
-      {"radii too small are scaled up to a half circle", "M0 0 A1 1 0 0 1 20 0", +10, 2},
-      {"large arc of a bigger circle", "M0 0 A20 20 0 1 1 20 0", -37.32f, 3},
+      // Sweep 1 turns the way angles grow, clockwise on screen: from the left end upwards.
+      {"sweep 1 goes over the top", "M0 0 A10 10 0 0 1 20 0", -10, 2},
+      {"sweep 0 goes under", "M0 0 A10 10 0 0 0 20 0", +10, 2},
+      {"radii too small are scaled up to a half circle", "M0 0 A1 1 0 0 1 20 0", -10, 2},
+      {"large arc of a bigger circle", "M0 0 A20 20 0 1 1 20 0", -37.32f, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -134,7 +135,9 @@ TEST(SvgColor, Forms) {
     EXPECT_EQ(ParseColor(c.text, color, none), c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(none, c.none);
-    if (!c.none) EXPECT_EQ(color.argb, c.argb);
+    if (!c.none) {
+      EXPECT_EQ(color.argb, c.argb);
+    }
   }
 }
 
@@ -200,7 +203,7 @@ TEST(SvgDocument, SizeComesFromWidthHeightOrTheViewBox) {
 }
 
 TEST(SvgDocument, ElementsBecomeShapesAndUnsupportedOnesAreSkippedWithTheirContent) {
-  const char* xml = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+  const char* xml = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
     <defs><rect width="5" height="5"/></defs>
     <title>Logo</title>
     <g fill="red" transform="translate(10 0)" opacity="0.5">
@@ -218,7 +221,7 @@ TEST(SvgDocument, ElementsBecomeShapesAndUnsupportedOnesAreSkippedWithTheirConte
     <path d="M0 0 L10 10"/>
     <rect width="0" height="10"/>
     <circle r="-3"/>
-  </svg>)";
+  </svg>)svg";
   std::unique_ptr<Document> doc = Parse(xml);
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->shapes.size(), 7u);

@@ -380,7 +380,7 @@ bool ParseColor(std::string_view text, Color& out, bool& isNone) {
       if (!s.Number(v[count])) return false;
       if (s.Peek() == '%') {
         s.Advance();
-        v[count] = count < 3 ? v[count] * 2.55 : v[count] / 100;
+        v[count] = count < 3 ? v[count] * 255 / 100 : v[count] / 100;
       }
       ++count;
       s.SkipSpaces();

@@ -1,0 +1,177 @@
+// SVG pictures drawn into a DIB: fills (arcs, even-odd holes), strokes, scaling, robustness.
+#include "golden/GoldenImage.h"
+#include "image/Image.h"
+#include "paint/GdiPlusPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace UiEngine;
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+
+class SvgRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(surface_.Resize(100, 100));
+    surface_.Clear(kWhite);
+  }
+  void Draw(const std::string& svg, RectF dest = {0, 0, 100, 100}) {
+    std::shared_ptr<Image> image = DecodeImage(svg.data(), svg.size(), L"image/svg+xml");
+    ASSERT_TRUE(image) << svg;
+    GdiPlusPainter p(surface_, fonts_);
+    p.DrawImage(*image, dest, 1);
+  }
+  std::uint32_t At(int x, int y) const { return surface_.Pixel(x, y); }
+  int Red(int x, int y) const { return (At(x, y) >> 16) & 0xFF; }
+
+  DibSurface surface_;
+  GdiTextMeasurer fonts_;
+};
+
+std::string Svg(const std::string& body, const char* viewBox = "0 0 100 100") {
+  return std::string("<svg xmlns='http://www.w3.org/2000/svg' viewBox='") + viewBox + "'>" + body + "</svg>";
+}
+
+TEST_F(SvgRender, PathWithArcsFillsTheHalfDiscAndNothingBeyond) {
+  // A half disc of radius 40 above the chord from (10,60) to (90,60).
+  Draw(Svg("<path d='M10 60 A40 40 0 0 1 90 60 Z' fill='#000'/>"));
+  EXPECT_EQ(At(50, 40), 0xFF000000u);
+  EXPECT_EQ(At(50, 22), 0xFF000000u);  // near the top of the arc (y = 20)
+  EXPECT_EQ(At(50, 17), kWhite);
+  EXPECT_EQ(At(50, 62), kWhite) << "below the chord";
+  EXPECT_EQ(At(15, 25), kWhite) << "outside the arc at the corner";
+  int partial = 0;
+  for (int x = 10; x < 90; ++x)
+    for (int y = 18; y < 60; ++y)
+      if (Red(x, y) > 20 && Red(x, y) < 235) ++partial;
+  EXPECT_GT(partial, 40) << "the curved edge is antialiased";
+}
+
+TEST_F(SvgRender, FillRuleDecidesWhetherANestedContourIsAHole) {
+  // Two squares wound the same way: even-odd leaves the inner one empty, non-zero fills it.
+  const std::string squares = "M10 10 H90 V90 H10 Z M30 30 H70 V70 H30 Z";
+  Draw(Svg("<path d='" + squares + "' fill='black' fill-rule='evenodd'/>"));
+  EXPECT_EQ(At(20, 20), 0xFF000000u);
+  EXPECT_EQ(At(50, 50), kWhite);
+  surface_.Clear(kWhite);
+  Draw(Svg("<path d='" + squares + "' fill='black'/>"));
+  EXPECT_EQ(At(50, 50), 0xFF000000u);
+  // The same hole with non-zero when the inner square runs the other way.
+  surface_.Clear(kWhite);
+  Draw(Svg("<path d='M10 10 H90 V90 H10 Z M30 30 V70 H70 V30 Z' fill='black'/>"));
+  EXPECT_EQ(At(50, 50), kWhite);
+  EXPECT_EQ(At(20, 50), 0xFF000000u);
+}
+
+TEST_F(SvgRender, StrokesFollowWidthCapsAndOpacity) {
+  Draw(Svg("<line x1='20' y1='50' x2='80' y2='50' stroke='#f00' stroke-width='10'/>"
+           "<line x1='20' y1='80' x2='80' y2='80' stroke='#00f' stroke-width='10' stroke-linecap='round'/>"
+           "<rect x='10' y='5' width='80' height='20' fill='none' stroke='#000' stroke-width='2' opacity='0.5'/>"));
+  EXPECT_EQ(At(50, 46), 0xFFFF0000u);
+  EXPECT_EQ(At(50, 54), 0xFFFF0000u);
+  EXPECT_EQ(At(50, 44), kWhite);
+  EXPECT_EQ(At(18, 50), kWhite) << "butt caps end at the end points";
+  EXPECT_EQ(At(17, 80), 0xFF0000FFu) << "round caps reach past them";
+  EXPECT_NEAR(Red(50, 5), 128, 4) << "half-opaque black outline";
+  EXPECT_EQ(At(50, 15), kWhite) << "no fill";
+}
+
+TEST_F(SvgRender, ViewBoxIsScaledIntoTheDestinationKeepingItsAspect) {
+  // A 10x10 art box drawn into 100x50: scaled by 5, centred horizontally.
+  Draw(Svg("<rect width='10' height='10' fill='#0f0'/>", "0 0 10 10"), {0, 0, 100, 50});
+  EXPECT_EQ(At(24, 25), kWhite);
+  EXPECT_EQ(At(26, 25), 0xFF00FF00u);
+  EXPECT_EQ(At(74, 49), 0xFF00FF00u);
+  EXPECT_EQ(At(76, 25), kWhite);
+  EXPECT_EQ(At(50, 51), kWhite);
+  // preserveAspectRatio none stretches.
+  surface_.Clear(kWhite);
+  Draw("<svg viewBox='0 0 10 10' preserveAspectRatio='none'><rect width='10' height='10' fill='#0f0'/></svg>",
+       {0, 0, 100, 50});
+  EXPECT_EQ(At(1, 25), 0xFF00FF00u);
+  EXPECT_EQ(At(98, 48), 0xFF00FF00u);
+}
+
+TEST_F(SvgRender, TransformsOfGroupsAndShapesCompose) {
+  Draw(Svg("<g transform='translate(50 50)'><rect x='-10' y='-10' width='20' height='20' fill='#000' "
+           "transform='rotate(45)'/></g>"));
+  // A diamond around (50,50): its tips lie on the axes about 14 away.
+  EXPECT_EQ(At(50, 50), 0xFF000000u);
+  EXPECT_EQ(At(50, 37), 0xFF000000u);
+  EXPECT_EQ(At(40, 40), kWhite) << "the square's corner area is empty once rotated";
+}
+
+TEST_F(SvgRender, MutatedPicturesNeverCrashOrHang) {
+  const std::string seed = Svg(
+      "<g fill='#abc' transform='translate(5,5) scale(0.9)'>"
+      "<path d='M10 10 h20 v20 h-20z m5 5 a5 5 0 1 0 10 0 a5 5 0 1 0 -10 0 C 1 2 3 4 5 6 S 7 8 9 10 Q 1 1 2 2 T 3 3'/>"
+      "<rect x='40' y='10' width='30' height='20' rx='4' stroke='red' stroke-width='3' stroke-dasharray='2 1'/>"
+      "<circle cx='70' cy='70' r='15' fill-rule='evenodd' opacity='.5'/>"
+      "<polyline points='1,2 3,4 5,6 70,80' stroke='blue' stroke-linejoin='round'/>"
+      "</g>");
+  std::mt19937 random(12345);
+  const std::string alphabet = "<>/='\"-.e0123456789 MLHVCSQTAZmlhvcsqtaz,#()";
+  for (int round = 0; round < 400; ++round) {
+    std::string s = seed;
+    const int edits = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < edits; ++k) {
+      const std::size_t at = random() % s.size();
+      switch (random() % 3) {
+        case 0: s[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: s.erase(at, 1 + random() % 8); break;
+        default: s.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+      }
+      if (s.empty()) s = "<";
+    }
+    std::shared_ptr<Image> image = DecodeImage(s.data(), s.size(), L"x.svg");
+    if (!image) continue;
+    GdiPlusPainter p(surface_, fonts_);
+    p.DrawImage(*image, {0, 0, 100, 100}, 1);
+  }
+  // Truncations of the seed at every length.
+  for (std::size_t n = 0; n <= seed.size(); ++n) {
+    std::shared_ptr<Image> image = DecodeImage(seed.data(), n, L"x.svg");
+    if (!image) continue;
+    GdiPlusPainter p(surface_, fonts_);
+    p.DrawImage(*image, {0, 0, 100, 100}, 1);
+  }
+}
+
+TEST_F(SvgRender, HugeAndDegenerateGeometryIsDrawnSafely) {
+  const char* cases[] = {
+      "<path d='M-1e30 -1e30 L1e30 1e30 L-1e30 1e30 Z'/>",
+      "<path d='M0 0 L0 0 L0 0 Z' stroke='black' stroke-width='5' stroke-linecap='round'/>",
+      "<circle cx='50' cy='50' r='1e9' stroke='black' stroke-width='1e9'/>",
+      "<path d='M0 0 A1e-30 1e30 90 1 1 100 100'/>",
+      "<path d='M0 0 L100 100' stroke='black' stroke-dasharray='0.00001 0.00001'/>",
+      "<path d='M0 0 L100 100' stroke='black' stroke-dasharray='-1 2'/>",
+      "<rect width='50' height='50' transform='scale(0)'/>",
+      "<rect width='50' height='50' transform='matrix(1e30 0 0 1e30 0 0)'/>",
+  };
+  for (const char* body : cases) {
+    SCOPED_TRACE(body);
+    Draw(Svg(body));
+  }
+}
+
+TEST_F(SvgRender, ShapesMatchTheirExpectedImage) {
+  surface_.Resize(160, 120);
+  surface_.Clear(kWhite);
+  Draw(Svg("<rect x='4' y='4' width='72' height='52' rx='10' fill='#2a6fdb'/>"
+           "<circle cx='118' cy='30' r='24' fill='none' stroke='#e8562a' stroke-width='5'/>"
+           "<ellipse cx='40' cy='90' rx='34' ry='20' fill='#3cb371' fill-opacity='0.7'/>"
+           "<path d='M92 70 l20 40 l20 -40 z M100 60 a12 12 0 0 1 24 0' fill='#444' stroke='#000' "
+           "stroke-width='2' stroke-linejoin='round'/>"
+           "<polyline points='4,116 40,100 76,116' fill='none' stroke='#800080' stroke-width='3' "
+           "stroke-linecap='round' stroke-dasharray='6 4'/>",
+           "0 0 160 120"),
+       {0, 0, 160, 120});
+  EXPECT_TRUE(Golden::MatchesExpected("svg-shapes", surface_, {12, 0}));
+}
+
+}  // namespace
