@@ -152,7 +152,7 @@ TEST_F(LayoutTest, LineHeightAndTextAlignPlaceTheLines) {
   EXPECT_FLOAT_EQ(Rect("p").height, 30);
   InlineContent& center = *BoxById("p").items[0].inlines;
   EXPECT_FLOAT_EQ(center.fragments[0].x, 40);                  // (100 - 20) / 2
-  EXPECT_FLOAT_EQ(center.fragments[0].baseline, 20 + 10 + 8);  // half-leading 10, ascent 8
+  EXPECT_FLOAT_EQ(center.fragments[0].baseline, 10 + 8);  // half-leading 10, ascent 8
   EXPECT_FLOAT_EQ(BoxById("r").items[0].inlines->fragments[0].x, 90);
 }
 

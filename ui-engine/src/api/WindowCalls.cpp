@@ -1,24 +1,74 @@
-// Placeholder until the window stage lands: the window calls answer "nothing done"; the
-// window's state is made at WM_CREATE and dropped at WM_DESTROY.
+// The window half of the call table: message processing, painting now, minimum sizes and
+// the element under a point.
 #include "api/Calls.h"
-#include "core/WindowState.h"
+#include "window/WindowHost.h"
 
 namespace UiEngine {
 namespace {
-LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM, LPARAM, BOOL* handled) {
-  if (handled) *handled = FALSE;
-  if (msg == WM_CREATE) WindowStateFor(hwnd);
-  if (msg == WM_DESTROY) DropWindowState(hwnd);
-  return 0;
+using window::WindowHost;
+
+LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
+  BOOL ignored = FALSE;
+  if (!handled) handled = &ignored;
+  *handled = FALSE;
+  if (msg == WM_CREATE) {
+    WindowStateFor(hwnd);
+    return 0;  // the framework's own creation handling runs too
+  }
+  WindowState* ws = FindWindowState(hwnd);
+  if (!ws) return 0;
+  DispatchScope scope(*ws);
+  if (msg == WM_DESTROY) {
+    // Torn down now, or when the dispatch on the stack ends; the framework still handles it.
+    if (auto* host = static_cast<WindowHost*>(ws->ext.get())) host->OnDestroy();
+    DropWindowState(hwnd);
+    return 0;
+  }
+  WindowHost* host = WindowHost::For(hwnd);
+  if (!host) return 0;
+  return host->Handle(msg, wParam, lParam, handled);
 }
-BOOL WINAPI UpdateWindowCall(HWND) { return FALSE; }
-UINT WINAPI GetMinWidth(HWND) { return 0; }
-UINT WINAPI GetMinHeight(HWND, UINT) { return 0; }
-SCDOM_RESULT WINAPI FindElementCall(HWND, POINT, HELEMENT* phe) {
-  if (phe) *phe = nullptr;
+
+BOOL WINAPI UpdateWindowCall(HWND hwnd) {
+  WindowState* ws = FindWindowState(hwnd);
+  if (!ws) return FALSE;
+  DispatchScope scope(*ws);
+  WindowHost* host = WindowHost::For(hwnd);
+  if (!host) return FALSE;
+  host->UpdateNow();
+  return TRUE;
+}
+
+UINT WINAPI GetMinWidth(HWND hwnd) {
+  WindowState* ws = FindWindowState(hwnd);
+  if (!ws) return 0;
+  DispatchScope scope(*ws);
+  WindowHost* host = WindowHost::For(hwnd);
+  return host ? host->MinWidth() : 0;
+}
+
+UINT WINAPI GetMinHeight(HWND hwnd, UINT width) {
+  WindowState* ws = FindWindowState(hwnd);
+  if (!ws) return 0;
+  DispatchScope scope(*ws);
+  WindowHost* host = WindowHost::For(hwnd);
+  return host ? host->MinHeight(width) : 0;
+}
+
+SCDOM_RESULT WINAPI FindElementCall(HWND hwnd, POINT pt, HELEMENT* phe) {
+  if (!phe) return SCDOM_INVALID_PARAMETER;
+  *phe = nullptr;
+  WindowState* ws = FindWindowState(hwnd);
+  if (!ws) return SCDOM_INVALID_HWND;
+  DispatchScope scope(*ws);
+  WindowHost* host = WindowHost::For(hwnd);
+  if (!host) return SCDOM_OK;
+  if (Element* e = host->ElementAt(pt)) *phe = e->handle();
   return SCDOM_OK;
 }
-BOOL WINAPI SetMediaVars(HWND, const VALUE*) { return TRUE; }
+
+// Media variables are accepted; no style sheet of ours tests them.
+BOOL WINAPI SetMediaVars(HWND hwnd, const VALUE*) { return hwnd && FindWindowState(hwnd) ? TRUE : FALSE; }
 }  // namespace
 
 void FillWindowCalls(SciterAPI& api) {

@@ -229,8 +229,9 @@ Element* LayoutEngine::SelectedOption(const Element& select) {
   std::vector<Element*> options;
   Options(select, options);
   for (Element* o : options) {
+    if (o->state() & STATE_CHECKED) return o;
     if (!first) first = o;
-    if (o->HasAttribute("selected")) chosen = o;
+    if (!chosen && o->HasAttribute("selected")) chosen = o;
   }
   return chosen ? chosen : first;
 }

@@ -56,6 +56,7 @@ class LayoutEngine {
   void SetDipScale(float scale);
   float dipScale() const { return units_.dipScale; }
   TextMeasurer& text() { return text_; }
+  ImageSource& images() { return images_; }
 
   // Styles and lays out the document for a viewport (the window's client size). A height of
   // 0 lays out without a definite height (the page's own height).
