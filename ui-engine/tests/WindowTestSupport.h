@@ -53,6 +53,27 @@ class TestWindow {
     if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
   }
 
+  // A page of the application, its resources served from C:\fixtures\ui-engine-pages (the
+  // pages' fonts from the Roboto files of the drawing tests).
+  bool LoadPage(const std::wstring& page) {
+    UiEngine::Api()->SciterSetCallback(hwnd, &TestWindow::HostCallback, this);
+    std::vector<char> bytes = ReadAll(L"C:\\fixtures\\ui-engine-pages\\" + page);
+    if (bytes.empty()) return false;
+    return UiEngine::Api()->SciterLoadHtml(hwnd, reinterpret_cast<LPCBYTE>(bytes.data()),
+                                           static_cast<UINT>(bytes.size()), (L"app://base/" + page).c_str()) != FALSE;
+  }
+  static std::vector<char> ReadAll(const std::wstring& path) {
+    std::vector<char> out;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    DWORD size = GetFileSize(f, nullptr), got = 0;
+    out.resize(size);
+    if (size && !ReadFile(f, out.data(), size, &got, nullptr)) out.clear();
+    CloseHandle(f);
+    return out;
+  }
+  std::vector<std::wstring> requested;
+
   bool Load(const std::string& html) {
     return UiEngine::Api()->SciterLoadHtml(hwnd, reinterpret_cast<LPCBYTE>(html.data()),
                                            static_cast<UINT>(html.size()), L"app://base/test.htm") != FALSE;
@@ -135,6 +156,28 @@ class TestWindow {
     if (handled) return r;
     if (msg == WM_ERASEBKGND) return 1;
     return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+
+  static UINT CALLBACK HostCallback(SCITER_CALLBACK_NOTIFICATION* n, LPVOID param) {
+    auto* self = static_cast<TestWindow*>(param);
+    if (n->code != SC_LOAD_DATA) return 0;
+    auto* ld = reinterpret_cast<SCN_LOAD_DATA*>(n);
+    std::wstring uri = ld->uri ? ld->uri : L"";
+    self->requested.push_back(uri);
+    std::wstring name = uri.rfind(L"app://base/", 0) == 0 ? uri.substr(11) : uri;
+    while (!name.empty() && name[0] == L'/') name.erase(0, 1);
+    for (auto& c : name)
+      if (c == L'/') c = L'\\';
+    std::wstring path = L"C:\\fixtures\\ui-engine-pages\\" + name;
+    if (name.rfind(L"fonts\\roboto-", 0) == 0) {
+      std::wstring face = name.substr(13);
+      face[0] = static_cast<wchar_t>(towupper(face[0]));
+      path = L"C:\\fixtures\\ui-engine\\fonts\\Roboto-" + face;
+    }
+    std::vector<char> bytes = ReadAll(path);
+    UiEngine::Api()->SciterDataReady(n->hwnd, ld->uri, reinterpret_cast<LPCBYTE>(bytes.data()),
+                                     static_cast<UINT>(bytes.size()));
+    return LOAD_DISCARD;
   }
 
   static BOOL CALLBACK ElementProc(LPVOID tag, HELEMENT he, UINT group, LPVOID params) {

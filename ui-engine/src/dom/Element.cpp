@@ -139,6 +139,8 @@ void Element::Renumber(std::size_t from) {
 void Element::Adopt(Node& child, std::size_t index) {
   child.parent_ = this;
   child.index_ = index;
+  // A tree being built outside a document is marked when it is put into one.
+  if (!document()) return;
   if (Document* d = document()) {
     if (Element* e = child.AsElement())
       e->AttachSubtree(d);
@@ -222,7 +224,10 @@ std::vector<RefPtr<Node>> Element::TakeChildren() {
 }
 
 void Element::AttachSubtree(Document* doc) {
-  std::vector<Element*> stack{this};
+  // Reused between calls: a row at a time must not cost an allocation.
+  static std::vector<Element*> stack;
+  stack.clear();
+  stack.push_back(this);
   while (!stack.empty()) {
     Element* e = stack.back();
     stack.pop_back();
@@ -238,7 +243,13 @@ void Element::AttachSubtree(Document* doc) {
 }
 
 void Element::DetachSubtree() {
-  std::vector<Element*> stack{this};
+  if (!document_ && !layout) {
+    // Never in a document (a fragment being built): nothing below is either.
+    return;
+  }
+  static std::vector<Element*> stack;
+  stack.clear();
+  stack.push_back(this);
   while (!stack.empty()) {
     Element* e = stack.back();
     stack.pop_back();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/Utf.h"
 
@@ -17,25 +18,42 @@ bool In(std::string_view tag, std::initializer_list<std::string_view> set) {
   return std::find(set.begin(), set.end(), tag) != set.end();
 }
 
-bool IsVoid(std::string_view t) {
-  return In(t, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
-                "track", "wbr"});
+enum TagFlag : unsigned {
+  kVoid = 1,
+  kRawText = 2,
+  kEscapableRawText = 4,
+  kHead = 8,
+  kClosesP = 16,       // a start tag that closes an open p
+  kDropsBlanks = 32,   // whitespace-only text directly inside shows nothing
+};
+
+unsigned TagFlags(std::string_view t) {
+  static const std::unordered_map<std::string_view, unsigned> flags = [] {
+    std::unordered_map<std::string_view, unsigned> m;
+    for (std::string_view v : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+                               "source", "track", "wbr"})
+      m[v] |= kVoid;
+    for (std::string_view v : {"script", "style"}) m[v] |= kRawText;
+    for (std::string_view v : {"title", "textarea"}) m[v] |= kEscapableRawText;
+    for (std::string_view v : {"title", "meta", "link", "style", "script", "base", "noscript"}) m[v] |= kHead;
+    for (std::string_view v : {"address", "article", "aside", "blockquote", "details", "div", "dl", "fieldset",
+                               "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main",
+                               "menu", "nav", "ol", "p", "pre", "section", "table", "ul", "li", "dd", "dt"})
+      m[v] |= kClosesP;
+    for (std::string_view v : {"html", "head", "table", "thead", "tbody", "tfoot", "tr", "select", "optgroup"})
+      m[v] |= kDropsBlanks;
+    return m;
+  }();
+  auto it = flags.find(t);
+  return it == flags.end() ? 0u : it->second;
 }
-bool IsRawText(std::string_view t) { return t == "script" || t == "style"; }
-bool IsEscapableRawText(std::string_view t) { return t == "title" || t == "textarea"; }
-bool IsHeadElement(std::string_view t) {
-  return In(t, {"title", "meta", "link", "style", "script", "base", "noscript"});
-}
-// Start tags that close an open p.
-bool ClosesP(std::string_view t) {
-  return In(t, {"address", "article", "aside", "blockquote", "details", "div", "dl", "fieldset", "figure", "footer",
-                "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main", "menu", "nav", "ol", "p", "pre",
-                "section", "table", "ul", "li", "dd", "dt"});
-}
-// Whitespace-only text directly inside these shows nothing.
-bool DropsWhitespace(std::string_view t) {
-  return In(t, {"html", "head", "table", "thead", "tbody", "tfoot", "tr", "select", "optgroup"});
-}
+
+bool IsVoid(std::string_view t) { return TagFlags(t) & kVoid; }
+bool IsRawText(std::string_view t) { return TagFlags(t) & kRawText; }
+bool IsEscapableRawText(std::string_view t) { return TagFlags(t) & kEscapableRawText; }
+bool IsHeadElement(std::string_view t) { return TagFlags(t) & kHead; }
+bool ClosesP(std::string_view t) { return TagFlags(t) & kClosesP; }
+bool DropsWhitespace(std::string_view t) { return TagFlags(t) & kDropsBlanks; }
 
 struct NamedReference {
   std::string_view name;
@@ -147,7 +165,7 @@ class TreeBuilder {
     if (Node* last = parent->lastChild(); last && last->isText()) {
       last->AsText()->AppendData(text_);
     } else {
-      parent->AppendChild(MakeRef<Text>(std::move(text_)));
+      parent->AppendChild(MakeRef<Text>(text_));  // a copy of exact size; the buffer is reused
     }
     text_.clear();
   }
