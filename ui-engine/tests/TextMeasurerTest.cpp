@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -26,8 +28,9 @@ class RobotoMeasurer : public ::testing::Test {
 };
 std::shared_ptr<FontRegistry> RobotoMeasurer::registry_;
 
-TEST_F(RobotoMeasurer, AdvancesAreTheFacesDesignAdvancesAtTheSize) {
-  // Design advances of the Roboto files (2048 units per em) for H, space, i and W.
+TEST_F(RobotoMeasurer, AdvancesAreWholePixelsCloseToTheFacesDesignAdvances) {
+  // Design advances of the Roboto files (2048 units per em) for H, space, i and W; glyphs
+  // are grid-fitted at a whole pixel size, so each advance is that size's whole pixels.
   struct Case {
     const char* label;
     int weight;
@@ -48,10 +51,16 @@ TEST_F(RobotoMeasurer, AdvancesAreTheFacesDesignAdvancesAtTheSize) {
     float adv[4];
     fonts_.Advances(f, text.c_str(), text.size(), adv);
     const float scale = 16.0f / 2048;
-    EXPECT_NEAR(adv[0], c.h * scale, 0.01);
-    EXPECT_NEAR(adv[1], c.space * scale, 0.01);
-    EXPECT_NEAR(adv[2], c.i * scale, 0.01);
-    EXPECT_NEAR(adv[3], c.w * scale, 0.01);
+    const int design[4] = {c.h, c.space, c.i, c.w};
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(adv[k], design[k] * scale, 1.5);
+      EXPECT_EQ(adv[k], std::round(adv[k]));
+    }
+    float at13[4], at1333[4];
+    fonts_.Advances(Roboto(13, c.weight, c.style), text.c_str(), text.size(), at13);
+    fonts_.Advances(Roboto(13.33f, c.weight, c.style), text.c_str(), text.size(), at1333);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(at13[k], at1333[k]) << "measured at the size glyphs are drawn at";
     EXPECT_TRUE(fonts_.Resolve(f)->registered);
   }
 }
@@ -111,7 +120,7 @@ TEST_F(RobotoMeasurer, RunsMeasureTheSumOfTheirPartsAndTheCacheGivesTheSameAgain
     sum += a;
   }
   EXPECT_NEAR(sum, whole, 0.01);
-  EXPECT_NEAR(Width(Roboto(26.66f), text), 2 * whole, 0.05) << "advances scale exactly with the size";
+  EXPECT_NEAR(Width(Roboto(26), text), 2 * whole, 0.05 * whole) << "twice the size (13 px drawn) is about twice as wide";
   EXPECT_EQ(Roboto(13.33f), f) << "the same spec gives the same handle";
   EXPECT_NE(Roboto(13.33f, 700), f);
 }

@@ -5,6 +5,7 @@
 #include "paint/GdiPlusPainter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -31,10 +32,7 @@ class UniqueStream {
 // A decoded raster picture held as premultiplied pixels of our own.
 class RasterImage : public Image {
  public:
-  RasterImage(int w, int h, std::vector<std::uint32_t> pixels) : width_(w), height_(h), pixels_(std::move(pixels)) {
-    bitmap_ = std::make_unique<Gdiplus::Bitmap>(width_, height_, width_ * 4, PixelFormat32bppPARGB,
-                                                reinterpret_cast<BYTE*>(pixels_.data()));
-  }
+  RasterImage(int w, int h, std::vector<std::uint32_t> pixels) : width_(w), height_(h), pixels_(std::move(pixels)) {}
 
   SizeF IntrinsicSize() const override { return {static_cast<float>(width_), static_cast<float>(height_)}; }
 
@@ -46,23 +44,108 @@ class RasterImage : public Image {
       CompositeAt(target.pixels, static_cast<int>(dest.x), static_cast<int>(dest.y), target.clip, opacity);
       return;
     }
-    if (!target.graphics) return;
-    Gdiplus::ImageAttributes attributes;
-    // Edge pixels repeat outwards instead of fading into transparency while scaling.
-    attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-    if (opacity < 1) {
-      Gdiplus::ColorMatrix m = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, opacity, 0},
-                                 {0, 0, 0, 0, 1}}};
-      attributes.SetColorMatrix(&m);
-    }
-    target.graphics->DrawImage(bitmap_.get(), Gdiplus::RectF(dest.x, dest.y, dest.width, dest.height), 0, 0,
-                               static_cast<Gdiplus::REAL>(width_), static_cast<Gdiplus::REAL>(height_),
-                               Gdiplus::UnitPixel, &attributes);
+    DrawScaled(target, dest, opacity);
   }
 
  private:
+  // Source pixels and weights that make one destination pixel along one axis.
+  struct Tap {
+    int first = 0;
+    std::vector<float> weights;
+  };
+  // A tent filter as wide as one destination pixel in the source (at least one source
+  // pixel): bilinear when enlarging, an average of the covered pixels when shrinking.
+  // Indices are clamped, so the picture's edge colours reach the destination's edges.
+  static std::vector<Tap> Taps(int destFirst, int destCount, float destStart, float destLength, int sourceLength) {
+    std::vector<Tap> taps(destCount);
+    const double scale = sourceLength / static_cast<double>(destLength);  // source per destination pixel
+    const double radius = std::max(1.0, scale);
+    for (int i = 0; i < destCount; ++i) {
+      const double centre = (destFirst + i + 0.5 - destStart) * scale - 0.5;
+      const int lo = static_cast<int>(std::floor(centre - radius)) + 1;
+      const int hi = static_cast<int>(std::ceil(centre + radius)) - 1;
+      Tap& t = taps[i];
+      t.first = lo;
+      double sum = 0;
+      for (int k = lo; k <= hi; ++k) {
+        const double w = std::max(0.0, 1 - std::fabs(k - centre) / radius);
+        t.weights.push_back(static_cast<float>(w));
+        sum += w;
+      }
+      if (sum > 0)
+        for (float& w : t.weights) w = static_cast<float>(w / sum);
+    }
+    return taps;
+  }
+
+  void DrawScaled(const DrawTarget& target, const RectF& dest, float opacity) const {
+    const PixelRect area =
+        PixelRect::FromEdges(static_cast<int>(std::floor(dest.x)), static_cast<int>(std::floor(dest.y)),
+                             static_cast<int>(std::ceil(dest.Right())), static_cast<int>(std::ceil(dest.Bottom())))
+            .Intersect(target.clip)
+            .Intersect(PixelRect{0, 0, target.pixels.width, target.pixels.height});
+    if (area.IsEmpty()) return;
+    const std::vector<Tap> cols = Taps(area.x, area.width, dest.x, dest.width, width_);
+    const std::vector<Tap> rows = Taps(area.y, area.height, dest.y, dest.height, height_);
+    auto overlap = [](float a0, float a1, int p) {
+      return std::max(0.0f, std::min(a1, static_cast<float>(p + 1)) - std::max(a0, static_cast<float>(p)));
+    };
+    // Rows of the source filtered horizontally first, then each destination row from those.
+    std::vector<float> horizontal(static_cast<std::size_t>(height_) * area.width * 4);
+    for (int sy = 0; sy < height_; ++sy) {
+      const std::uint32_t* src = pixels_.data() + static_cast<std::size_t>(sy) * width_;
+      float* out = horizontal.data() + static_cast<std::size_t>(sy) * area.width * 4;
+      for (int i = 0; i < area.width; ++i) {
+        const Tap& t = cols[i];
+        float acc[4] = {0, 0, 0, 0};
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+          const std::uint32_t p = src[std::clamp(t.first + static_cast<int>(k), 0, width_ - 1)];
+          const float w = t.weights[k];
+          acc[0] += w * (p >> 24);
+          acc[1] += w * ((p >> 16) & 0xFF);
+          acc[2] += w * ((p >> 8) & 0xFF);
+          acc[3] += w * (p & 0xFF);
+        }
+        std::copy(acc, acc + 4, out + i * 4);
+      }
+    }
+    const float op = std::clamp(opacity, 0.0f, 1.0f);
+    for (int j = 0; j < area.height; ++j) {
+      const int y = area.y + j;
+      const Tap& t = rows[j];
+      std::uint32_t* d = target.pixels.Row(y);
+      const float cy = overlap(dest.y, dest.Bottom(), y) * op;
+      for (int i = 0; i < area.width; ++i) {
+        const int x = area.x + i;
+        float acc[4] = {0, 0, 0, 0};
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+          const int sy = std::clamp(t.first + static_cast<int>(k), 0, height_ - 1);
+          const float* h = horizontal.data() + (static_cast<std::size_t>(sy) * area.width + i) * 4;
+          const float w = t.weights[k];
+          for (int c = 0; c < 4; ++c) acc[c] += w * h[c];
+        }
+        const float f = cy * overlap(dest.x, dest.Right(), x);
+        if (f <= 0) continue;
+        auto ch = [&](int c) {
+          return static_cast<std::uint32_t>(std::clamp(std::lround(acc[c] * f), 0L, 255L));
+        };
+        const std::uint32_t a = ch(0);
+        if (a == 0) continue;
+        // Premultiplied channels never exceed alpha.
+        const std::uint32_t p = a << 24 | std::min(ch(1), a) << 16 | std::min(ch(2), a) << 8 | std::min(ch(3), a);
+        if (a == 255) {
+          d[x] = p;
+        } else {
+          const std::uint32_t inv = 256 - (a + (a >> 7));
+          std::uint32_t rb = ((d[x] & 0x00FF00FFu) * inv >> 8) & 0x00FF00FFu;
+          std::uint32_t ag = (((d[x] >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u;
+          d[x] = p + (rb | ag);
+        }
+      }
+    }
+  }
+
   void CompositeAt(const PixelBuffer& dst, int ox, int oy, const PixelRect& clip, float opacity) const {
-    OwnedPixels src;
     PixelRect area = PixelRect{ox, oy, width_, height_}.Intersect(clip).Intersect(PixelRect{0, 0, dst.width, dst.height});
     const std::uint32_t f = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 256));
     for (int y = area.y; y < area.Bottom(); ++y) {
@@ -90,7 +173,6 @@ class RasterImage : public Image {
 
   int width_, height_;
   std::vector<std::uint32_t> pixels_;
-  std::unique_ptr<Gdiplus::Bitmap> bitmap_;
 };
 
 class SvgImage : public Image {

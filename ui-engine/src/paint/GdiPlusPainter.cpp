@@ -367,7 +367,7 @@ void GdiPlusPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size
 void GdiPlusPainter::DrawImage(const Image& image, const RectF& dest, float opacity) {
   Gdiplus::Graphics* g = impl_->G();
   if (!g || dest.IsEmpty() || !(opacity > 0)) return;
-  DrawTarget target{impl_->Current().pixels, impl_->ClipPixels(), g};
+  DrawTarget target{impl_->Current().pixels, impl_->ClipPixels()};
   image.Draw(target, impl_->Dev(dest), std::min(opacity, 1.0f));
 }
 

@@ -9,10 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace Gdiplus {
-class Graphics;
-}
-
 namespace UiEngine {
 
 // A 2D affine transform: x' = a*x + c*y + e, y' = b*x + d*y + f.
@@ -120,12 +116,10 @@ void ComposeRect(const PixelBuffer& dst, const RectF& rect, const PixelRect& cli
 // Coverage of a over the box of b multiplied in: b = a * b.
 void MultiplyCoverage(Coverage& b, const Coverage& a);
 
-// Where an image draws: the pixels, the clip in their coordinates, and a GDI+ graphics on
-// the same pixels with that clip (raster images are scaled by GDI+).
+// Where an image draws: the pixels and the clip in their coordinates.
 struct DrawTarget {
   PixelBuffer pixels;
   PixelRect clip;
-  Gdiplus::Graphics* graphics = nullptr;
 };
 
 }  // namespace UiEngine

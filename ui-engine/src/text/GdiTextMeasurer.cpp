@@ -65,14 +65,14 @@ struct GdiTextMeasurer::Face {
   int unitsPerEm = 2048;
   float ascent = 0, descent = 0, lineGap = 0;
   float underlinePosition = 0, underlineSize = 0, strikeoutPosition = 0, strikeoutSize = 0;
-  // Advances in design units per block of 256 UTF-16 units, filled on first use.
-  std::unordered_map<unsigned, std::array<float, 256>> blocks;
 };
 
 struct GdiTextMeasurer::Font {
   FontSpec spec;
   Face* face = nullptr;
-  UniqueFont gdiFont;
+  UniqueFont gdiFont;  // at the pixel size glyphs are drawn at
+  // Advances at that size per block of 256 UTF-16 units, filled on first use.
+  std::unordered_map<unsigned, std::array<float, 256>> blocks;
   std::unique_ptr<Gdiplus::Font> gdiplusFont;
   bool gdiplusTried = false;
   ResolvedFont resolved;
@@ -214,28 +214,29 @@ FontMetrics GdiTextMeasurer::Metrics(FontHandle font) {
 }
 
 void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t length, float* out) {
-  if (font.id == 0 || font.id > fonts_.size()) {
+  HFONT sized = GdiFont(font);
+  if (!sized) {
     std::fill(out, out + length, 0.0f);
     return;
   }
+  // Glyphs are drawn grid-fitted at a whole pixel size, each at a whole pixel: the advances
+  // of that size are what places them evenly, as GDI's own text output does.
   Font& f = *fonts_[font.id - 1];
-  Face& face = *f.face;
-  const float s = f.spec.sizePx / static_cast<float>(face.unitsPerEm);
   std::unique_ptr<SelectedObject> selected;  // only when a block must be measured
   for (std::size_t i = 0; i < length; ++i) {
     const wchar_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), face.designFont.Get());
+      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), sized);
       SIZE size{};
       GetTextExtentPoint32W(dc_.Get(), text + i, 2, &size);
-      out[i] = size.cx * s;
+      out[i] = static_cast<float>(size.cx);
       out[++i] = 0;
       continue;
     }
     const unsigned block = static_cast<unsigned>(c) >> 8;
-    auto it = face.blocks.find(block);
-    if (it == face.blocks.end()) {
-      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), face.designFont.Get());
+    auto it = f.blocks.find(block);
+    if (it == f.blocks.end()) {
+      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), sized);
       std::array<float, 256> widths{};
       INT raw[256] = {};
       const UINT first = block << 8;
@@ -251,15 +252,16 @@ void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t
         for (int k : {0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x60}) widths[k] = 0;
       }
       if (block == 0xFE) widths[0xFF] = 0;
-      it = face.blocks.emplace(block, widths).first;
+      it = f.blocks.emplace(block, widths).first;
     }
-    out[i] = it->second[c & 0xFF] * s;
+    out[i] = it->second[c & 0xFF];
   }
 }
 
 HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
   if (font.id == 0 || font.id > fonts_.size()) return nullptr;
   Font& f = *fonts_[font.id - 1];
+  if (!(f.spec.sizePx > 0)) return nullptr;
   if (!f.gdiFont) {
     LOGFONTW lf = MakeLogFont(f.face->family, -std::max(1, static_cast<int>(std::lround(f.spec.sizePx))),
                               f.face->weight, f.face->italic);
@@ -274,6 +276,8 @@ Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
   if (f.gdiplusTried) return f.gdiplusFont.get();
   f.gdiplusTried = true;
   if (!(f.spec.sizePx > 0)) return nullptr;
+  // The whole pixel size the advances were measured at.
+  const float size = static_cast<float>(std::max(1L, std::lround(f.spec.sizePx)));
   const Face& face = *f.face;
   if (face.registered && face.registered->gdiplusFamily) {
     // The private collection's face: its own style bits select it.
@@ -284,7 +288,7 @@ Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
     const Gdiplus::FontFamily* family = face.registered->gdiplusFamily;
     for (int tryStyle : {style, style & ~Gdiplus::FontStyleBold, style & ~Gdiplus::FontStyleItalic, 0}) {
       if (!family->IsStyleAvailable(tryStyle)) continue;
-      auto gf = std::make_unique<Gdiplus::Font>(family, f.spec.sizePx, tryStyle, Gdiplus::UnitPixel);
+      auto gf = std::make_unique<Gdiplus::Font>(family, size, tryStyle, Gdiplus::UnitPixel);
       if (gf->GetLastStatus() == Gdiplus::Ok) {
         f.gdiplusFont = std::move(gf);
         return f.gdiplusFont.get();
@@ -295,7 +299,7 @@ Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
     Gdiplus::FontFamily family(face.family.c_str());
     if (family.GetLastStatus() == Gdiplus::Ok) {
       const int style = (face.weight >= 600 ? Gdiplus::FontStyleBold : 0) | (face.italic ? Gdiplus::FontStyleItalic : 0);
-      auto gf = std::make_unique<Gdiplus::Font>(&family, f.spec.sizePx, style, Gdiplus::UnitPixel);
+      auto gf = std::make_unique<Gdiplus::Font>(&family, size, style, Gdiplus::UnitPixel);
       if (gf->GetLastStatus() == Gdiplus::Ok) {
         f.gdiplusFont = std::move(gf);
         return f.gdiplusFont.get();

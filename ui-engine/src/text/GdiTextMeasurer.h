@@ -1,6 +1,7 @@
-// Real metrics: the page's registered fonts first, then fonts of the system. Advances come
-// from each face's design units, cached per face, so measuring is cheap and scales exactly
-// with the size; GdiPlusPainter draws with the same faces at these advances.
+// Real metrics: the page's registered fonts first, then fonts of the system. Advances are
+// those of the grid-fitted glyphs at the font's whole pixel size, cached per font, so
+// measuring is cheap; GdiPlusPainter draws the same faces at these advances. Vertical
+// metrics come from the face's design units.
 #pragma once
 
 #include "paint/GdiHandles.h"

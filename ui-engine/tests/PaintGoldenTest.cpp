@@ -1,0 +1,116 @@
+// Whole drawings compared with their expected images, and the comparison itself.
+#include "golden/GoldenImage.h"
+#include "golden/TestData.h"
+#include "paint/GdiPlusPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace UiEngine;
+
+namespace {
+
+class PaintGolden : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { registry_ = TestData::RobotoRegistry(); }
+  static void TearDownTestSuite() { registry_.reset(); }
+  void Text(Painter& p, const std::wstring& s, float x, float y, float size, int weight, Color c,
+            FontStyle style = FontStyle::Normal, TextDecoration d = TextDecoration::None, float spacing = 0) {
+    FontHandle f = fonts_.GetFont({{L"Roboto"}, size, weight, style});
+    p.DrawTextRun(f, s.c_str(), s.size(), {x, y}, c, d, spacing);
+  }
+
+  static std::shared_ptr<FontRegistry> registry_;
+  GdiTextMeasurer fonts_{registry_};
+};
+std::shared_ptr<FontRegistry> PaintGolden::registry_;
+
+TEST_F(PaintGolden, RobotoTextInSizesWeightsAndDecorations) {
+  DibSurface surface(360, 200);
+  surface.Clear(0xFFFFFFFF);
+  {
+    GdiPlusPainter p(surface, fonts_);
+    const Color ink = Color::Rgb(0x33, 0x33, 0x33);
+    Text(p, L"Tessary Software Removal Tool", 10, 28, 22, 500, ink);
+    Text(p, L"Select Tessary Software Version:", 10, 52, 14, 400, ink);
+    Text(p, L"Light 300: Searching in registry...", 10, 74, 13, 300, ink);
+    Text(p, L"Bold 700: No references found.", 10, 94, 13, 700, Color::Rgb(0xE8, 0x6A, 0x10));
+    Text(p, L"Italic: C:\\Program Files (x86)\\Tessary", 10, 114, 13, 400, ink, FontStyle::Italic);
+    Text(p, L"Underlined link", 10, 134, 13, 400, Color::Rgb(0x1A, 0x5F, 0xB4), FontStyle::Normal,
+         TextDecoration::Underline);
+    Text(p, L"Struck through", 150, 134, 13, 400, ink, FontStyle::Normal, TextDecoration::LineThrough);
+    p.FillRoundRect({10, 148, 150, 40}, Radii::Uniform(6), Brush::Solid(Color::Rgb(0x1E, 0x88, 0xE5)));
+    Text(p, L"FIND REFERENCES", 30, 173, 13, 500, Color::Rgb(255, 255, 255), FontStyle::Normal,
+         TextDecoration::None, 0.5f);
+    Text(p, L"small 11px text", 180, 173, 11, 400, ink);
+  }
+  EXPECT_TRUE(Golden::MatchesExpected("text-roboto", surface, {24, 4}));
+}
+
+TEST_F(PaintGolden, BoxesWithBordersRadiiGradientsShadowsAndClips) {
+  DibSurface surface(320, 200);
+  surface.Clear(0xFFF4F6F8);
+  {
+    GdiPlusPainter p(surface, fonts_);
+    // A card with a shadow and a one-pixel border.
+    p.DrawBoxShadow({16, 16, 130, 80}, Radii::Uniform(8), {0, 4, 12, 0, Color::Argb(70, 0, 0, 0)});
+    p.FillRoundRect({16, 16, 130, 80}, Radii::Uniform(8), Brush::Solid(Color::Rgb(255, 255, 255)));
+    Borders thin;
+    thin.top = thin.right = thin.bottom = thin.left = {1, Color::Rgb(0xD0, 0xD4, 0xDA), BorderStyle::Solid};
+    p.DrawBorders({16, 16, 130, 80}, Radii::Uniform(8), thin);
+    // A gradient button and a disabled one at half opacity.
+    LinearGradient g{180, {{0, Color::Rgb(0x42, 0xA5, 0xF5)}, {1, Color::Rgb(0x15, 0x65, 0xC0)}}};
+    p.FillRoundRect({170, 20, 130, 34}, Radii::Uniform(17), Brush::Gradient(g));
+    p.PushOpacity(0.45f);
+    p.FillRoundRect({170, 64, 130, 34}, Radii::Uniform(17), Brush::Gradient(g));
+    p.PopOpacity();
+    // Sides of their own and elliptic corners.
+    Borders sides;
+    sides.top = {4, Color::Rgb(0xE5, 0x39, 0x35), BorderStyle::Solid};
+    sides.right = {2, Color::Rgb(0x43, 0xA0, 0x47), BorderStyle::Solid};
+    sides.bottom = {4, Color::Rgb(0x1E, 0x88, 0xE5), BorderStyle::Solid};
+    sides.left = {2, Color::Rgb(0x33, 0x33, 0x33), BorderStyle::Dashed};
+    Radii elliptic{{20, 10}, {6, 6}, {20, 10}, {0, 0}};
+    p.DrawBorders({16, 114, 130, 70}, elliptic, sides);
+    // A scrolled list clipped by a rounded box.
+    p.Save();
+    p.ClipRoundRect({170, 112, 130, 72}, Radii::Uniform(10));
+    p.Translate(170, 112 - 9);
+    for (int row = 0; row < 8; ++row)
+      p.FillRect({0, row * 12.0f, 130, 12},
+                 Brush::Solid(row % 2 ? Color::Rgb(0xE3, 0xF2, 0xFD) : Color::Rgb(0xBB, 0xDE, 0xFB)));
+    p.Restore();
+    Borders dotted;
+    dotted.top = dotted.right = dotted.bottom = dotted.left = {2, Color::Rgb(0x75, 0x75, 0x75), BorderStyle::Dotted};
+    p.DrawBorders({170, 112, 130, 72}, Radii::Uniform(10), dotted);
+  }
+  EXPECT_TRUE(Golden::MatchesExpected("boxes", surface, {12, 0}));
+}
+
+TEST(GoldenHarness, AMismatchFailsNamingTheDrawnAndTheDifferenceImages) {
+  // The SVG test's expected image against a different drawing of the same size.
+  DibSurface surface(160, 120);
+  surface.Clear(0xFFFFFFFF);
+  GdiTextMeasurer fonts;
+  {
+    GdiPlusPainter p(surface, fonts);
+    p.FillRect({0, 0, 40, 40}, Brush::Solid(Color::Rgb(255, 0, 0)));
+  }
+  if (Golden::UpdateRequested()) GTEST_SKIP() << "comparisons pass while expected images are made";
+  ::testing::AssertionResult result = Golden::MatchesExpected("svg-shapes", surface);
+  ASSERT_FALSE(result);
+  const std::string message = result.message();
+  EXPECT_NE(message.find("pixels differ"), std::string::npos) << message;
+  EXPECT_NE(message.find("/actual/svg-shapes.png"), std::string::npos) << message;
+  EXPECT_NE(message.find("/actual/svg-shapes.diff.png"), std::string::npos) << message;
+  UiEngine::PixelImage diff;
+  ASSERT_TRUE(UiEngine::LoadPng(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png", diff));
+  EXPECT_EQ(diff.At(10, 10), 0xFFFF0000u) << "a differing pixel is red";
+  // A small difference within the tolerance passes; a different size fails.
+  EXPECT_FALSE(Golden::MatchesExpected("svg-shapes", surface.Pixels(), 100, 50));
+  EXPECT_FALSE(Golden::MatchesExpected("no-such-expected-image", surface));
+  DeleteFileW(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png");
+}
+
+}  // namespace
