@@ -4,14 +4,16 @@
 
 namespace UiEngine {
 namespace {
+// Never destroyed: a window still alive at process exit keeps its state (its document,
+// its drawing objects) rather than tearing it down after the libraries below it are gone.
 std::map<HWND, std::unique_ptr<WindowState>>& Live() {
-  static std::map<HWND, std::unique_ptr<WindowState>> live;
-  return live;
+  static auto* live = new std::map<HWND, std::unique_ptr<WindowState>>();
+  return *live;
 }
 // Dropped under a dispatch; freed when their outermost dispatch ends.
 std::vector<std::unique_ptr<WindowState>>& Dropped() {
-  static std::vector<std::unique_ptr<WindowState>> dropped;
-  return dropped;
+  static auto* dropped = new std::vector<std::unique_ptr<WindowState>>();
+  return *dropped;
 }
 }  // namespace
 
@@ -48,8 +50,8 @@ void DropWindowState(HWND hwnd) {
 }
 
 std::map<UINT, UINT_PTR>& EngineOptions() {
-  static std::map<UINT, UINT_PTR> options;
-  return options;
+  static auto* options = new std::map<UINT, UINT_PTR>();
+  return *options;
 }
 
 void BeginDispatch(WindowState& ws) { ++ws.dispatchDepth; }

@@ -10,10 +10,11 @@
 namespace UiEngine {
 namespace {
 
-// Every element alive, so that a handle can be checked before it is dereferenced.
+// Every element alive, so that a handle can be checked before it is dereferenced. Never
+// destroyed: elements held by other statics may go at exit after it would.
 std::unordered_set<const Element*>& LiveElements() {
-  static std::unordered_set<const Element*> live;
-  return live;
+  static auto* live = new std::unordered_set<const Element*>();
+  return *live;
 }
 
 const std::shared_ptr<const SpecifiedStyle>& EmptyStyle() {
@@ -224,8 +225,9 @@ std::vector<RefPtr<Node>> Element::TakeChildren() {
 }
 
 void Element::AttachSubtree(Document* doc) {
-  // Reused between calls: a row at a time must not cost an allocation.
-  static std::vector<Element*> stack;
+  // Reused between calls (a row at a time must not cost an allocation); never destroyed.
+  static auto* scratch = new std::vector<Element*>();
+  std::vector<Element*>& stack = *scratch;
   stack.clear();
   stack.push_back(this);
   while (!stack.empty()) {
@@ -247,7 +249,8 @@ void Element::DetachSubtree() {
     // Never in a document (a fragment being built): nothing below is either.
     return;
   }
-  static std::vector<Element*> stack;
+  static auto* scratch = new std::vector<Element*>();
+  std::vector<Element*>& stack = *scratch;
   stack.clear();
   stack.push_back(this);
   while (!stack.empty()) {

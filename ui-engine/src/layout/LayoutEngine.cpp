@@ -275,6 +275,7 @@ class LayoutPass {
   void LayoutReplaced(Element& e, Box& b, const Constraints& c);
   void LayoutSelectCaption(Element& e, Box& b, float contentWidth, float& contentHeight);
   void ResolveEdges(Box& b, const ComputedStyle& s, float cbWidth);
+  void ShiftContent(Box& b, float dy);
   void EnsureImage(Element& e, Box& b);
   void LayoutAbsolute(Element& a, Box& parent, Box& cb, float offX, float offY);
   float ArrowSpace(Box& b) const { return b.style->backgroundImageUrl.empty() ? 22 * Dip() : 0; }
@@ -1413,6 +1414,35 @@ void LayoutPass::LayoutSelectCaption(Element& e, Box& b, float contentWidth, flo
       ic.lines.empty() ? b.ContentTop() + contentHeight * 0.8f : ic.lines.front().baseline;
 }
 
+void LayoutPass::ShiftContent(Box& b, float dy) {
+  auto shiftInline = [&](InlineContent& ic) {
+    ic.top += dy;
+    for (auto& line : ic.lines) {
+      line.top += dy;
+      line.baseline += dy;
+    }
+    for (auto& f : ic.fragments) {
+      f.baseline += dy;
+      if (f.kind == Fragment::Kind::Atomic)
+        if (Box* ab = BoxOf(f.element)) ab->y += dy;
+    }
+    for (auto& sp : ic.spans) {
+      sp.top += dy;
+      sp.bottom += dy;
+    }
+  };
+  for (auto& item : b.items) {
+    if (item.element) {
+      if (Box* cb = BoxOf(item.element.get())) cb->y += dy;
+    } else {
+      shiftInline(*item.inlines);
+    }
+  }
+  if (b.caption) shiftInline(*b.caption);
+  b.firstBaseline += dy;
+  b.lastBaseline += dy;
+}
+
 void LayoutPass::LayoutBox(Element& e, const Constraints& c) {
   Box& b = *BoxOf(&e);
   if (!b.style) return;
@@ -1500,6 +1530,9 @@ void LayoutPass::LayoutBox(Element& e, const Constraints& c) {
       b.verticalScrollbar = needs;
     }
     float h = definite >= 0 ? definite : Clamp(contentHeight + pbh, minH, maxH);
+    // A button's content sits in its middle, as every platform draws push buttons.
+    if ((IsTag(e, "button") || IsTag(e, "input")) && !s.IsFlex() && h - pbh > contentHeight + 0.5f)
+      ShiftContent(b, std::floor((h - pbh - contentHeight) / 2));
     b.height = h;
     b.contentHeight = contentHeight;
     b.contentWidth = b.ContentWidth();

@@ -96,8 +96,10 @@ void Renderer::PaintBackground(const Box& b, const RectF& rect, const Radii& rad
   }
   if (iw <= 0.5f || ih <= 0.5f) return;
   auto offset = [](const Length& l, float free) { return l.IsPercent() ? free * l.value / 100 : l.Resolve(0); };
-  float x = area.x + offset(s.backgroundPositionX, area.width - iw);
-  float y = area.y + offset(s.backgroundPositionY, area.height - ih);
+  float x = s.backgroundPositionXEnd ? area.Right() - iw - s.backgroundPositionX.Resolve(area.width)
+                                     : area.x + offset(s.backgroundPositionX, area.width - iw);
+  float y = s.backgroundPositionYEnd ? area.Bottom() - ih - s.backgroundPositionY.Resolve(area.height)
+                                     : area.y + offset(s.backgroundPositionY, area.height - ih);
   p.Save();
   if (radii.IsZero() || canvas) p.ClipRect(rect);
   else p.ClipRoundRect(rect, radii);
@@ -196,7 +198,7 @@ void Renderer::PaintBox(const Box& b, float ox, float oy, Painter& p, const Over
   }
   if (b.caption) {
     if (visible) PaintInline(*b.caption, cx, cy, p, overlay);
-    if (visible && s.backgroundImageUrl.empty()) PaintSelectArrow(b, ox, oy, p);
+    if (visible && (s.backgroundImageUrl.empty() || !BackgroundImage(b))) PaintSelectArrow(b, ox, oy, p);
   }
   if (!b.items.empty()) {
     RectF now = p.ClipBounds();

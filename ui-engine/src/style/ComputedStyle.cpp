@@ -140,34 +140,47 @@ std::vector<ShadowSpec> ShadowValue(const std::string& text, const UnitContext& 
   return out;
 }
 
-std::optional<Length> PositionComponent(std::string_view word, const UnitContext& u, bool& isVerticalKeyword,
-                                        bool& isHorizontalKeyword) {
-  std::string w = Lower(word);
-  isVerticalKeyword = isHorizontalKeyword = false;
-  if (w == "left") { isHorizontalKeyword = true; return Length::Percent(0); }
-  if (w == "right") { isHorizontalKeyword = true; return Length::Percent(100); }
-  if (w == "top") { isVerticalKeyword = true; return Length::Percent(0); }
-  if (w == "bottom") { isVerticalKeyword = true; return Length::Percent(100); }
-  if (w == "center") return Length::Percent(50);
-  return ParseLength(w, u, true, false);
-}
-
 void BackgroundPositionValue(const std::string& text, const UnitContext& u, ComputedStyle& cs) {
   auto words = SplitValue(text);
   if (words.empty()) return;
   Length x = Length::Percent(50), y = Length::Percent(50);
-  bool v0, h0, v1, h1;
-  auto a = PositionComponent(words[0], u, v0, h0);
-  if (!a) return;
-  if (words.size() == 1) {
-    if (v0) y = *a; else x = *a;
-  } else {
-    auto b = PositionComponent(words[1], u, v1, h1);
-    if (!b) return;
-    if (v0 || h1) { y = *a; x = *b; } else { x = *a; y = *b; }
+  bool xEnd = false, yEnd = false, xSet = false, ySet = false;
+  for (std::size_t i = 0; i < words.size();) {
+    std::string w = Lower(words[i++]);
+    std::optional<Length> offset;
+    auto takeOffset = [&] {
+      if (i < words.size())
+        if (auto l = ParseLength(words[i], u, true, false)) {
+          offset = *l;
+          ++i;
+        }
+    };
+    if (w == "left" || w == "right") {
+      takeOffset();
+      xSet = true;
+      if (w == "left") x = offset ? *offset : Length::Percent(0);
+      else if (offset) { x = *offset; xEnd = true; }
+      else x = Length::Percent(100);
+    } else if (w == "top" || w == "bottom") {
+      takeOffset();
+      ySet = true;
+      if (w == "top") y = offset ? *offset : Length::Percent(0);
+      else if (offset) { y = *offset; yEnd = true; }
+      else y = Length::Percent(100);
+    } else if (w == "center") {
+      if (!xSet) { x = Length::Percent(50); xSet = true; }
+      else { y = Length::Percent(50); ySet = true; }
+    } else if (auto l = ParseLength(w, u, true, false)) {
+      if (!xSet) { x = *l; xSet = true; }
+      else { y = *l; ySet = true; }
+    } else {
+      return;
+    }
   }
   cs.backgroundPositionX = x;
   cs.backgroundPositionY = y;
+  cs.backgroundPositionXEnd = xEnd;
+  cs.backgroundPositionYEnd = yEnd;
 }
 
 FlexAlign AlignValue(const std::string& text, FlexAlign fallback) {

@@ -75,6 +75,7 @@ struct ComputedStyle {
   LinearGradient gradient;
   BackgroundRepeat backgroundRepeat = BackgroundRepeat::Repeat;
   Length backgroundPositionX = Length::Percent(0), backgroundPositionY = Length::Percent(0);
+  bool backgroundPositionXEnd = false, backgroundPositionYEnd = false;  // offsets from the right / bottom edge
   BackgroundSizeKind backgroundSizeKind = BackgroundSizeKind::Auto;
   Length backgroundSizeX, backgroundSizeY;
   float opacity = 1;

@@ -29,9 +29,10 @@ struct MapHeap final : Heap {
   std::vector<std::pair<VALUE, VALUE>> entries;
 };
 
+// Never destroyed: values held by other statics may be cleared at exit after it would.
 std::unordered_set<const Heap*>& Live() {
-  static std::unordered_set<const Heap*> live;
-  return live;
+  static auto* live = new std::unordered_set<const Heap*>();
+  return *live;
 }
 
 bool HoldsHeap(UINT t) { return t == T_STRING || t == T_MAP || t == T_ARRAY; }
