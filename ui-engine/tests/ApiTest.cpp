@@ -367,7 +367,70 @@ TEST(ApiAppPages, PagesLoadWithTheirResourcesAndTheSelectorsTheCodeUses) {
     }
     Selection title;
     EXPECT_EQ(TextOf(SelectHeld(title, host.Root(), "title").at(0)), L"Tessary");
+    // What the popups' drag test sees: the buttons carry no caption-area, the blocks do.
+    for (const char* button : {"#yes", "#no", "#close"}) {
+      Selection b;
+      for (HELEMENT he : SelectHeld(b, host.Root(), button)) {
+        HELEMENT out = he;
+        EXPECT_EQ(Api().SciterSelectParent(he, "[caption-area]", 1, &out), SCDOM_OK);
+        EXPECT_EQ(out, nullptr) << button;
+        EXPECT_EQ(Api().SciterSelectParent(he, button, 1, &out), SCDOM_OK);
+        EXPECT_EQ(out, he) << button;
+      }
+    }
+    Selection body;
+    for (HELEMENT he : SelectHeld(body, host.Root(), "body[caption-area]")) {
+      HELEMENT out = nullptr;
+      Api().SciterSelectParent(he, "[caption-area]", 1, &out);
+      EXPECT_EQ(out, he);
+    }
   }
+}
+
+// Empties the list at each match and reads the reported row.
+struct ClearingWalk {
+  HELEMENT list;
+  int seen = 0;
+  static BOOL CALLBACK Visit(HELEMENT he, LPVOID p) {
+    auto* c = static_cast<ClearingWalk*>(p);
+    ++c->seen;
+    Api().SciterSetElementText(c->list, nullptr, 0);  // every row leaves the page
+    std::wstring t;
+    Api().SciterGetElementTextCB(he, &Receive, &t);   // the reported row is still valid
+    return t.empty() ? TRUE : FALSE;
+  }
+};
+
+TEST(ApiReentry, CallbacksMayChangeThePageUnderAWalk) {
+  ScriptedHost host(FakeWindow(30));
+  host.Load("<div id=list><p>a</p><p>b</p><p>c</p></div>");
+  Selection s;
+  HELEMENT list = SelectHeld(s, host.Root(), "#list").at(0);
+  ClearingWalk ctx{list};
+  EXPECT_EQ(Api().SciterSelectElements(list, "p", &ClearingWalk::Visit, &ctx), SCDOM_OK);
+  EXPECT_EQ(ctx.seen, 3) << "the matches found before the walk are reported";
+}
+
+TEST(ApiReentry, HostCallsTheEngineInsideALoadRequest) {
+  ScriptedHost host(FakeWindow(31));
+  host.Attach();
+  host.files[L"a.css"] = "p{color:red}";
+  ASSERT_TRUE(host.Load("<p id=old>old</p>"));
+  int calls = 0;
+  host.during = [&](const std::wstring&) {
+    ++calls;
+    // The old page is still the window's while the new one loads.
+    Selection s;
+    EXPECT_EQ(SelectHeld(s, host.Root(), "#old").size(), 1u);
+    if (calls == 1) {
+      std::string other = "<p id=nested>n</p>";
+      Api().SciterLoadHtml(host.hwnd, reinterpret_cast<LPCBYTE>(other.data()), static_cast<UINT>(other.size()),
+                           L"app://base/other.htm");
+    }
+  };
+  ASSERT_TRUE(host.Load("<link rel=stylesheet href=a.css><p id=new>new</p>"));
+  Selection s;
+  EXPECT_EQ(SelectHeld(s, host.Root(), "#new").size(), 1u) << "the outer load ends last and wins";
 }
 
 }  // namespace
