@@ -196,6 +196,55 @@ TEST_F(HtmlDialogTest, ThePopupsCaptionAreaLetsTheHitTestThroughToTheDialog) {
   EXPECT_NE(HTCAPTION, overButton);
 }
 
+// Mouse input as the user gives it, from another thread while the modal loop runs.
+void MouseTo(POINT screen) {
+  const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
+  const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = (screen.x * 65535 + width / 2) / width;
+  input.mi.dy = (screen.y * 65535 + height / 2) / height;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &input, sizeof input);
+  Sleep(50);
+}
+
+void MouseButton(DWORD flag) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flag;
+  SendInput(1, &input, sizeof input);
+  Sleep(50);
+}
+
+TEST_F(HtmlDialogTest, PressingACaptionAreaDragsThePopup) {
+  HtmlDialogImpl host;
+  host.view = MakeView(L"popup.htm");
+  engine().captionAreas = {Element("caption")};
+  engine().elementAtPoint = Element("caption");
+  RECT before = {};
+  RECT after = {};
+  std::thread user;
+  RunPopup(host, [&](const Seen& seen) {
+    before = seen.dialogRect;
+    const HWND dialog = seen.dialog;
+    user = std::thread([&, dialog] {
+      const POINT start = {before.left + 20, before.top + 20};
+      MouseTo(start);
+      MouseButton(MOUSEEVENTF_LEFTDOWN);
+      for (int step = 1; step <= 5; ++step)
+        MouseTo({start.x + 10 * step, start.y + 6 * step});
+      MouseButton(MOUSEEVENTF_LEFTUP);
+      Sleep(200);
+      GetWindowRect(dialog, &after);
+      host.view->Close();
+    });
+  });
+  user.join();
+  EXPECT_EQ(before.left + 50, after.left);
+  EXPECT_EQ(before.top + 30, after.top);
+}
+
 TEST_F(HtmlDialogTest, CallsPostedToTheOwnerFromWorkersRunWhileThePopupIsOpen) {
   const boost::shared_ptr<HtmlView> owner = MakeView(L"main.htm");
   HtmlDialogImpl host;

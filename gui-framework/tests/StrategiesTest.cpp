@@ -124,3 +124,81 @@ TEST_F(StrategiesTest, TheApplicationsOwnClosePassesTheAttachedExitStrategy) {
 }
 
 } // namespace
+
+namespace {
+
+// Records the system commands the window receives.
+struct CommandWatch final : GuiFramework::HtmlViewStrategyDummy {
+  std::vector<WPARAM> commands;
+  LRESULT OnMessage(HWND, UINT message, WPARAM wParam, LPARAM, BOOL*) override {
+    if (message == WM_SYSCOMMAND)
+      commands.push_back(wParam);
+    return 0;
+  }
+};
+
+void Key(WORD key) {
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_KEYBOARD;
+  input[0].ki.wVk = input[1].ki.wVk = key;
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof input[0]);
+}
+
+TEST_F(StrategiesTest, ARightClickInTheCaptionOpensTheSystemMenuAndADismissedMenuSendsNothing) {
+  HtmlView view(L"main.htm", context);
+  view.InitializeComplete();
+  SetForegroundWindow(view.GetHwnd());
+  auto watch = boost::shared_ptr<CommandWatch>(new CommandWatch);
+  view.AddStrategy(watch);
+  GuiFramework::HtmlMoveWindowStrategy2 strategy(false);
+  bool menuShown = false;
+  std::thread user([&] {
+    Sleep(500);
+    const HWND menu = FindWindowW(L"#32768", nullptr);
+    menuShown = menu && IsWindowVisible(menu);
+    Key(VK_ESCAPE);
+    Sleep(200);
+    Key(VK_ESCAPE);
+  });
+  BOOL handled = FALSE;
+  RECT rect = {};
+  GetWindowRect(view.GetHwnd(), &rect);
+  // Returns when the menu is dismissed.
+  EXPECT_EQ(0, strategy.OnMessage(view.GetHwnd(), WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(rect.left + 5, rect.top + 5),
+                                  &handled));
+  user.join();
+  EXPECT_TRUE(menuShown);
+  EXPECT_FALSE(handled);
+  EXPECT_TRUE(watch->commands.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StrategiesTest, ACommandChosenInTheSystemMenuIsSentToTheWindow) {
+  HtmlView view(L"main.htm", context);
+  view.InitializeComplete();
+  SetForegroundWindow(view.GetHwnd());
+  auto watch = boost::shared_ptr<CommandWatch>(new CommandWatch);
+  view.AddStrategy(watch);
+  GuiFramework::HtmlMoveWindowStrategy2 strategy(false);
+  std::thread user([] {
+    Sleep(500);
+    Key(VK_UP);
+    Sleep(100);
+    Key(VK_RETURN);
+  });
+  BOOL handled = FALSE;
+  RECT rect = {};
+  GetWindowRect(view.GetHwnd(), &rect);
+  strategy.OnMessage(view.GetHwnd(), WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(rect.left + 5, rect.top + 5), &handled);
+  user.join();
+  // Whichever item the keys picked, its command reached the window.
+  ASSERT_EQ(1u, watch->commands.size());
+  EXPECT_NE(static_cast<UINT>(-1),
+            GetMenuState(GetSystemMenu(view.GetHwnd(), FALSE), static_cast<UINT>(watch->commands[0]), MF_BYCOMMAND));
+}
+
+} // namespace
