@@ -25,6 +25,11 @@ float CollapseMargins(float a, float b) {
 
 float Clamp(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
 
+bool UsesPercentHeight(const ComputedStyle& s) {
+  return s.height.IsPercent() || s.minHeight.IsPercent() || s.maxHeight.IsPercent() ||
+         (s.position == Position::Relative && (s.top.IsPercent() || s.bottom.IsPercent()));
+}
+
 bool WrapAllowed(WhiteSpace ws) {
   return ws == WhiteSpace::Normal || ws == WhiteSpace::PreWrap || ws == WhiteSpace::PreLine;
 }
@@ -139,7 +144,7 @@ std::shared_ptr<Image> DocumentImageSource::ImageFor(Document& doc, const std::s
 
 // ---------------------------------------------------------------- styles
 
-LayoutEngine::LayoutEngine(TextMeasurer& text, ImageSource& images) : text_(text), images_(images) {}
+LayoutEngine::LayoutEngine(TextMeasurer& text, ImageSource& images) : text_(text), images_(images), cache_(text) {}
 
 void LayoutEngine::SetDipScale(float scale) {
   if (scale <= 0) scale = 1;
@@ -253,7 +258,7 @@ void LayoutEngine::Options(const Element& select, std::vector<Element*>& out) {
 
 class LayoutPass {
  public:
-  LayoutPass(LayoutEngine& engine, Document& doc) : eng_(engine), doc_(doc), text_(engine.text_) {}
+  LayoutPass(LayoutEngine& engine, Document& doc) : eng_(engine), doc_(doc), text_(engine.cache_) {}
 
   void LayoutBox(Element& e, const Constraints& c);
   // min-content / max-content of the border box.
@@ -282,7 +287,7 @@ class LayoutPass {
 
   LayoutEngine& eng_;
   Document& doc_;
-  TextMeasurer& text_;
+  TextCache& text_;
 };
 
 void LayoutPass::ResolveEdges(Box& b, const ComputedStyle& s, float cbWidth) {
@@ -359,9 +364,10 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
                          bool& lastSpace, bool& breakNext, bool forceNowrap) {
   WhiteSpace ws = forceNowrap ? WhiteSpace::Nowrap : s.whiteSpace;
   bool collapse = CollapsesSpaces(ws), wrap = WrapAllowed(ws), newlines = KeepsNewlines(ws) && !forceNowrap;
-  FontHandle font = text_.GetFont(s.font);
+  FontHandle font = text_.Font(s);
   std::size_t runStart = ic.text.size();
   std::size_t firstSegment = ic.segments.size();
+  ic.text.reserve(runStart + data.size() + 1);
   Segment* cur = nullptr;
   auto begin = [&](bool breakBefore) {
     Segment seg;
@@ -592,7 +598,7 @@ void LayoutPass::Intrinsic(Element& e, float& minContent, float& maxContent) {
   } else if (IsSelect(e)) {
     std::vector<Element*> options;
     LayoutEngine::Options(e, options);
-    FontHandle font = text_.GetFont(s.font);
+    FontHandle font = text_.Font(s);
     float widest = 0;
     for (Element* o : options) {
       std::wstring t = o->VisibleText();
@@ -654,8 +660,8 @@ void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, flo
   ic.top = top;
   ic.width = 0;
   const ComputedStyle& cs = *container.style;
-  FontHandle containerFont = text_.GetFont(cs.font);
-  FontMetrics cm = text_.Metrics(containerFont);
+  FontHandle containerFont = text_.Font(cs);
+  const FontMetrics& cm = text_.Metrics(containerFont);
   float strutHeight = cs.LineHeight(cm.NormalLineHeight());
   float strutAbove = cm.ascent + (strutHeight - (cm.ascent + cm.descent)) / 2;
   float strutBelow = strutHeight - strutAbove;
@@ -844,7 +850,7 @@ void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, flo
     }
     for (auto& sp : lineSpans) {
       Box& sb = *BoxOf(sp.element);
-      FontMetrics m = text_.Metrics(text_.GetFont(sb.style->font));
+      const FontMetrics& m = text_.Metrics(text_.Font(*sb.style));
       sp.x0 += left + shift;
       sp.x1 += left + shift;
       sp.top = baseline - m.ascent - sb.padding.top - sb.border.top;
@@ -1001,10 +1007,12 @@ bool LayoutPass::LayoutFlow(Element& e, Box& b, float contentWidth, float defini
                        ScrollbarThickness(s, Dip()) > 0;
   Constraints c;
   c.availableWidth = contentWidth;
-  c.percentHeightBase = definiteContentHeight;
   for (auto& item : b.items) {
     if (item.element) {
       Element& child = *item.element;
+      // Only a percentage height of the child itself reads this box's height: others keep
+      // their cached layout when it changes.
+      c.percentHeightBase = UsesPercentHeight(*BoxOf(&child)->style) ? definiteContentHeight : -1;
       LayoutBox(child, c);
       Box& cb = *BoxOf(&child);
       float childY = first ? yEnd + cb.margin.top : yEnd + CollapseMargins(prevMargin, cb.margin.top);
@@ -1406,7 +1414,7 @@ void LayoutPass::LayoutSelectCaption(Element& e, Box& b, float contentWidth, flo
   LayoutInline(ic, b, b.ContentLeft(), b.ContentTop(), std::max(0.0f, contentWidth - ArrowSpace(b)));
   contentHeight = ic.height;
   if (ic.lines.empty()) {
-    FontMetrics m = text_.Metrics(text_.GetFont(b.style->font));
+    const FontMetrics& m = text_.Metrics(text_.Font(*b.style));
     contentHeight = b.style->LineHeight(m.NormalLineHeight());
   }
   b.hasBaseline = true;
@@ -1628,7 +1636,10 @@ void LayoutEngine::Layout(Document& doc, float viewportWidth, float viewportHeig
   viewportHeight_ = viewportHeight;
   units_.viewportWidth = viewportWidth;
   units_.viewportHeight = viewportHeight;
+  LARGE_INTEGER q0, q1, q2, qf;
+  QueryPerformanceCounter(&q0);
   SyncStyles(doc);
+  QueryPerformanceCounter(&q1);
   Element& root = doc.root();
   Box& rb = *BoxOf(&root);
   LayoutPass pass(*this, doc);
@@ -1641,6 +1652,10 @@ void LayoutEngine::Layout(Document& doc, float viewportWidth, float viewportHeig
   rb.y = rb.margin.top;
   if (relayout && (rb.hasAbsoluteDescendant || !rb.absolutes.empty())) pass.PlaceAbsolutes(rb, rb, 0, 0);
   doc.ClearDirty(DirtyFlags::Layout);
+  QueryPerformanceCounter(&q2);
+  QueryPerformanceFrequency(&qf);
+  stats_.syncMs += (q1.QuadPart - q0.QuadPart) * 1000.0 / qf.QuadPart;
+  stats_.layoutMs += (q2.QuadPart - q1.QuadPart) * 1000.0 / qf.QuadPart;
 }
 
 float LayoutEngine::MinWidth(Document& doc) {

@@ -10,6 +10,7 @@
 
 #include "dom/Document.h"
 #include "layout/Box.h"
+#include "layout/TextCache.h"
 
 namespace UiEngine::layout {
 
@@ -95,6 +96,7 @@ class LayoutEngine {
   struct Stats {
     unsigned boxesLaidOut = 0;
     unsigned stylesComputed = 0;
+    double syncMs = 0, layoutMs = 0;
   };
   Stats& stats() { return stats_; }
 
@@ -107,6 +109,7 @@ class LayoutEngine {
 
   TextMeasurer& text_;
   ImageSource& images_;
+  TextCache cache_;
   style::UnitContext units_;
   bool restyleAll_ = true;
   float viewportWidth_ = 0, viewportHeight_ = 0;

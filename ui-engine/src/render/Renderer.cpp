@@ -136,7 +136,8 @@ void Renderer::Paint(Document& doc, Painter& painter, const RectF& viewport, con
       root->style->backgroundImageUrl.empty())
     if (Element* body = doc.body())
       if (Box* bb = BoxOf(body); bb && bb->style) canvasBox = bb;
-  painter.FillRect(viewport, Brush::Solid(Color::Rgb(255, 255, 255)));
+  if (!canvasBox->style || canvasBox->style->backgroundColor.A() < 255)
+    painter.FillRect(viewport, Brush::Solid(Color::Rgb(255, 255, 255)));
   canvasBox_ = canvasBox;
   if (canvasBox->style) PaintBackground(*canvasBox, viewport, {}, painter, true);
   PaintBox(*root, root->x, root->y, painter, overlay);

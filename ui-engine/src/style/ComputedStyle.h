@@ -84,6 +84,9 @@ struct ComputedStyle {
   Overflow overflowX = Overflow::Visible, overflowY = Overflow::Visible;
 
   FontSpec font;  // families, size in device pixels, weight, style
+  // The measurer's handle for `font`, kept by the layout's text cache that made it.
+  mutable std::uint32_t fontId = 0;
+  mutable const void* fontOwner = nullptr;
   // line-height: normal when lineHeightNormal, else lineHeightPx (numbers already multiplied out).
   bool lineHeightNormal = true;
   float lineHeightPx = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "paint/GdiPlusPainter.h"
+#include "render/FastPainter.h"
 
 namespace UiEngine::window {
 
@@ -145,10 +146,11 @@ void WindowHost::PaintSurface(const RECT& dirty) {
     if (!surface_.Resize(w, h)) return;
   }
   GdiPlusPainter painter(surface_, *measurer_);
+  render::FastPainter fast(painter, surface_);
   RectF clip{static_cast<float>(dirty.left), static_cast<float>(dirty.top), static_cast<float>(dirty.right - dirty.left),
              static_cast<float>(dirty.bottom - dirty.top)};
-  painter.ClipRect(clip);
-  renderer_->Paint(*doc_, painter, {0, 0, static_cast<float>(w), static_cast<float>(h)}, input_->Overlay());
+  fast.ClipRect(clip);
+  renderer_->Paint(*doc_, fast, {0, 0, static_cast<float>(w), static_cast<float>(h)}, input_->Overlay());
 }
 
 void WindowHost::Paint() {

@@ -43,6 +43,7 @@ class WindowHost final : public WindowExtension, public input::InputHost {
   layout::LayoutEngine& layout() { return *layout_; }
   input::InputController& input() { return *input_; }
   const DibSurface& surface() const { return surface_; }
+  GdiTextMeasurer& measurer() { return *measurer_; }
   // Paints the current state into the window's DIB (what WM_PAINT blits), for tests too.
   void PaintSurface(const RECT& dirty);
 
