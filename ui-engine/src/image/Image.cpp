@@ -133,14 +133,7 @@ class RasterImage : public Image {
         if (a == 0) continue;
         // Premultiplied channels never exceed alpha.
         const std::uint32_t p = a << 24 | std::min(ch(1), a) << 16 | std::min(ch(2), a) << 8 | std::min(ch(3), a);
-        if (a == 255) {
-          d[x] = p;
-        } else {
-          const std::uint32_t inv = 256 - (a + (a >> 7));
-          std::uint32_t rb = ((d[x] & 0x00FF00FFu) * inv >> 8) & 0x00FF00FFu;
-          std::uint32_t ag = (((d[x] >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u;
-          d[x] = p + (rb | ag);
-        }
+        d[x] = Over(p, d[x]);
       }
     }
   }
@@ -152,21 +145,7 @@ class RasterImage : public Image {
       std::uint32_t* d = dst.Row(y);
       const std::uint32_t* s = pixels_.data() + static_cast<std::size_t>(y - oy) * width_ - ox;
       for (int x = area.x; x < area.Right(); ++x) {
-        std::uint32_t p = s[x];
-        if (f < 256) {
-          std::uint32_t rb = ((p & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
-          std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-          p = rb | ag;
-        }
-        const std::uint32_t a = p >> 24;
-        if (a == 255) {
-          d[x] = p;
-        } else if (a) {
-          const std::uint32_t inv = 256 - (a + (a >> 7));
-          std::uint32_t rb = ((d[x] & 0x00FF00FFu) * inv >> 8) & 0x00FF00FFu;
-          std::uint32_t ag = (((d[x] >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u;
-          d[x] = p + (rb | ag);
-        }
+        d[x] = BlendOver(s[x], f, d[x]);
       }
     }
   }

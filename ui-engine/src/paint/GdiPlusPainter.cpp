@@ -1,7 +1,6 @@
 #include "paint/GdiPlusPainter.h"
 
 #include "image/Image.h"
-#include "paint/GdiPlus.h"
 #include "paint/Raster.h"
 #include "paint/Rasterizer.h"
 
@@ -13,15 +12,6 @@
 namespace UiEngine {
 namespace {
 
-Gdiplus::Color ToGdip(Color c) { return Gdiplus::Color(c.A(), c.R(), c.G(), c.B()); }
-
-void SetQuality(Gdiplus::Graphics& g) {
-  g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-  g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-  g.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-  g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-  g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-}
 
 // Pixel bounds of a clip: a pixel belongs to it when its centre does.
 PixelRect PixelBounds(const RectF& r) {
@@ -36,8 +26,6 @@ struct GdiPlusPainter::Impl {
   // A surface drawing goes to: the DIB itself or a layer of the DIB's size.
   struct Target {
     PixelBuffer pixels;
-    std::unique_ptr<Gdiplus::Bitmap> bitmap;
-    std::unique_ptr<Gdiplus::Graphics> graphics;
   };
   struct Layer {
     enum class Kind { Opacity, RoundClip };
@@ -60,31 +48,12 @@ struct GdiPlusPainter::Impl {
     GdiFlush();
     base.pixels = PixelBuffer{surface.Pixels(), surface.Width(), surface.Height(), surface.Width()};
     state.clip = RectF{0, 0, static_cast<float>(surface.Width()), static_cast<float>(surface.Height())};
-    if (surface.Pixels()) MakeGraphics(base);
-  }
-
-  static void MakeGraphics(Target& t) {
-    t.bitmap = std::make_unique<Gdiplus::Bitmap>(t.pixels.width, t.pixels.height, t.pixels.stride * 4,
-                                                 PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(t.pixels.data));
-    t.graphics = std::make_unique<Gdiplus::Graphics>(t.bitmap.get());
-    SetQuality(*t.graphics);
   }
 
   Target& Current() { return layers.empty() ? base : layers.back()->target; }
 
-  // Null when nothing can be drawn (no surface, or an empty clip).
-  Gdiplus::Graphics* G() {
-    Target& t = Current();
-    if (!t.graphics || state.clip.IsEmpty()) return nullptr;
-    return t.graphics.get();
-  }
-
-  void ApplyClip() {
-    Target& t = Current();
-    if (!t.graphics) return;
-    PixelRect p = PixelBounds(state.clip);
-    t.graphics->SetClip(Gdiplus::Rect(p.x, p.y, p.width, p.height), Gdiplus::CombineModeReplace);
-  }
+  // False when nothing can be drawn (no pixels, or an empty clip).
+  bool CanDraw() { return Current().pixels.data && !ClipPixels().IsEmpty(); }
 
   RectF Dev(const RectF& r) const { return {r.x + state.dx, r.y + state.dy, r.width, r.height}; }
 
@@ -102,20 +71,16 @@ struct GdiPlusPainter::Impl {
       if (layer->storage) {
         layer->target.pixels = PixelBuffer{layer->storage.get(), parent.width, parent.height, parent.width};
         layer->target.pixels.Fill(layer->bounds, 0);
-        MakeGraphics(layer->target);
       }
     }
     layers.push_back(std::move(layer));
-    ApplyClip();
   }
 
   void PopLayer() {
     std::unique_ptr<Layer> layer = std::move(layers.back());
     layers.pop_back();
     Target& parent = Current();
-    if (layer->target.graphics && parent.pixels.data) {
-      layer->target.graphics.reset();
-      layer->target.bitmap.reset();
+    if (layer->target.pixels.data && parent.pixels.data) {
       if (layer->kind == Layer::Kind::RoundClip) {
         std::vector<std::uint8_t> mask = RoundRectCoverage(layer->bounds, layer->maskRect, layer->maskRadii);
         CompositeMasked(parent.pixels, layer->target.pixels, layer->bounds, mask.data(), 1.0f);
@@ -123,7 +88,6 @@ struct GdiPlusPainter::Impl {
         CompositeMasked(parent.pixels, layer->target.pixels, layer->bounds, nullptr, layer->opacity);
       }
     }
-    ApplyClip();
   }
 
   PixelRect ClipPixels() {
@@ -147,7 +111,7 @@ struct GdiPlusPainter::Impl {
 };
 
 void GdiPlusPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, const Borders& b) {
-  if (!G()) return;
+  if (!CanDraw()) return;
   const BorderSide* sides[4] = {&b.top, &b.right, &b.bottom, &b.left};
   auto width = [](const BorderSide& s) { return s.style == BorderStyle::None ? 0.0f : std::max(0.0f, s.width); };
   const BorderSide* first = nullptr;
@@ -232,7 +196,7 @@ void GdiPlusPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, c
 
 void GdiPlusPainter::Impl::DrawShadow(const RectF& box, const Radii& radii, const BoxShadow& s) {
   Target& t = Current();
-  if (!G() || s.color.IsTransparent() || !t.pixels.data) return;
+  if (!CanDraw() || s.color.IsTransparent()) return;
   RectF shape{box.x + s.offsetX - s.spread, box.y + s.offsetY - s.spread, box.width + 2 * s.spread,
               box.height + 2 * s.spread};
   if (shape.IsEmpty()) return;
@@ -248,12 +212,10 @@ void GdiPlusPainter::Impl::DrawShadow(const RectF& box, const Radii& radii, cons
 
 GdiPlusPainter::GdiPlusPainter(DibSurface& target, GdiTextMeasurer& fonts)
     : impl_(std::make_unique<Impl>(target, fonts)) {
-  impl_->ApplyClip();
-}
+  }
 
 GdiPlusPainter::~GdiPlusPainter() {
   while (!impl_->layers.empty()) impl_->PopLayer();
-  if (impl_->base.graphics) impl_->base.graphics->Flush(Gdiplus::FlushIntentionSync);
 }
 
 void GdiPlusPainter::Save() {
@@ -268,13 +230,11 @@ void GdiPlusPainter::Restore() {
   impl_->saved.pop_back();
   while (impl_->layers.size() > s.layerCount) impl_->PopLayer();
   impl_->state = s;
-  impl_->ApplyClip();
-}
+  }
 
 void GdiPlusPainter::ClipRect(const RectF& rect) {
   impl_->state.clip = impl_->state.clip.Intersect(impl_->Dev(rect));
-  impl_->ApplyClip();
-}
+  }
 
 void GdiPlusPainter::ClipRoundRect(const RectF& rect, const Radii& radii) {
   ClipRect(rect);
@@ -295,22 +255,20 @@ RectF GdiPlusPainter::ClipBounds() const {
 }
 
 void GdiPlusPainter::FillRect(const RectF& rect, const Brush& brush) {
-  if (!impl_->G() || rect.IsEmpty() || brush.IsInvisible()) return;
+  if (!impl_->CanDraw() || rect.IsEmpty() || brush.IsInvisible()) return;
   const RectF r = impl_->Dev(rect);
   ComposeRect(impl_->Current().pixels, r, impl_->ClipPixels(), PaintSource::From(brush, r));
 }
 
 void GdiPlusPainter::FillRoundRect(const RectF& rect, const Radii& radii, const Brush& brush) {
   if (radii.IsZero()) return FillRect(rect, brush);
-  if (!impl_->G() || rect.IsEmpty() || brush.IsInvisible()) return;
+  if (!impl_->CanDraw() || rect.IsEmpty() || brush.IsInvisible()) return;
   const RectF r = impl_->Dev(rect);
-  Path path;
-  path.AddRoundRect(r, radii);
-  impl_->FillPath(path, FillRule::NonZero, PaintSource::From(brush, r));
+  UiEngine::FillRoundRect(impl_->Current().pixels, r, radii, impl_->ClipPixels(), PaintSource::From(brush, r));
 }
 
 void GdiPlusPainter::StrokeRoundRect(const RectF& rect, const Radii& radii, float width, Color color) {
-  if (!impl_->G() || !(width > 0) || color.IsTransparent()) return;
+  if (!impl_->CanDraw() || !(width > 0) || color.IsTransparent()) return;
   const RectF r = impl_->Dev(rect);
   const float h = width / 2;
   // The band between the outline's outer and inner edges.
@@ -335,29 +293,41 @@ void GdiPlusPainter::DrawBoxShadow(const RectF& borderBox, const Radii& radii, c
 
 void GdiPlusPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t length, PointF baselineOrigin,
                                  Color color, TextDecoration decoration, float letterSpacing) {
-  Gdiplus::Graphics* g = impl_->G();
-  if (!g || length == 0 || color.IsTransparent()) return;
-  Gdiplus::Font* f = impl_->fonts.GdiplusFont(font);
-  if (!f) return;
+  if (!impl_->CanDraw() || length == 0 || color.IsTransparent()) return;
   std::vector<float> advances(length);
   impl_->fonts.Advances(font, text, length, advances.data());
-  std::vector<Gdiplus::PointF> positions(length);
+  const PixelBuffer& px = impl_->Current().pixels;
+  const PixelRect clip = impl_->ClipPixels();
+  const std::uint32_t a = color.A();
+  auto premul = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+  const std::uint32_t ink = a << 24 | premul(color.R()) << 16 | premul(color.G()) << 8 | premul(color.B());
   float x = baselineOrigin.x + impl_->state.dx;
   const float y = baselineOrigin.y + impl_->state.dy;
+  const int baseline = static_cast<int>(std::lround(y));
   for (std::size_t i = 0; i < length; ++i) {
-    positions[i] = Gdiplus::PointF(x, y);
+    // Each glyph at a whole pixel, as it was grid-fitted.
+    const GdiTextMeasurer::GlyphBitmap* g = impl_->fonts.Glyph(font, text[i]);
+    if (g && g->width > 0) {
+      const int gx = static_cast<int>(std::lround(x)) + g->left, gy = baseline - g->top;
+      const PixelRect area = PixelRect{gx, gy, g->width, g->height}.Intersect(clip);
+      for (int yy = area.y; yy < area.Bottom(); ++yy) {
+        std::uint32_t* row = px.Row(yy);
+        const std::uint8_t* cov = g->coverage.data() + static_cast<std::size_t>(yy - gy) * g->width - gx;
+        for (int xx = area.x; xx < area.Right(); ++xx) {
+          const std::uint32_t c = cov[xx];
+          if (c == 0) continue;
+          row[xx] = BlendOver(ink, c + (c >> 7), row[xx]);
+        }
+      }
+    }
     x += advances[i] + (advances[i] != 0 ? letterSpacing : 0);
   }
-  Gdiplus::SolidBrush brush(ToGdip(color));
-  g->DrawDriverString(reinterpret_cast<const UINT16*>(text), static_cast<INT>(length), f, &brush, positions.data(),
-                      Gdiplus::DriverStringOptionsCmapLookup, nullptr);
   if (decoration == TextDecoration::None) return;
   const FontMetrics m = impl_->fonts.Metrics(font);
   const float x0 = baselineOrigin.x + impl_->state.dx;
   const float thickness = std::max(1.0f, std::round(m.underlineThickness));
   auto line = [&](float top) {
-    ComposeRect(impl_->Current().pixels, RectF{x0, std::round(top), x - x0, thickness}, impl_->ClipPixels(),
-                PaintSource::Solid(color));
+    ComposeRect(px, RectF{x0, std::round(top), x - x0, thickness}, clip, PaintSource::Solid(color));
   };
   if (HasDecoration(decoration, TextDecoration::Underline)) line(y + m.underlineOffset);
   if (HasDecoration(decoration, TextDecoration::LineThrough)) line(y - m.strikeoutOffset);
@@ -365,8 +335,7 @@ void GdiPlusPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size
 }
 
 void GdiPlusPainter::DrawImage(const Image& image, const RectF& dest, float opacity) {
-  Gdiplus::Graphics* g = impl_->G();
-  if (!g || dest.IsEmpty() || !(opacity > 0)) return;
+  if (!impl_->CanDraw() || dest.IsEmpty() || !(opacity > 0)) return;
   DrawTarget target{impl_->Current().pixels, impl_->ClipPixels()};
   image.Draw(target, impl_->Dev(dest), std::min(opacity, 1.0f));
 }

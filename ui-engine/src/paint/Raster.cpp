@@ -7,23 +7,6 @@
 #include <memory>
 
 namespace UiEngine {
-namespace {
-
-inline std::uint32_t Scale(std::uint32_t p, std::uint32_t f) {  // f: 0..256
-  std::uint32_t rb = ((p & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
-  std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-  return rb | ag;
-}
-
-inline std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
-  std::uint32_t a = src >> 24;
-  if (a == 255) return src;
-  if (a == 0) return dst;
-  return src + Scale(dst, 256 - (a + (a >> 7)));
-}
-
-}  // namespace
-
 void PixelBuffer::Fill(const PixelRect& r, std::uint32_t value) const {
   PixelRect c = r.Intersect(PixelRect{0, 0, width, height});
   for (int y = c.y; y < c.Bottom(); ++y) std::fill(Row(y) + c.x, Row(y) + c.Right(), value);
@@ -32,13 +15,12 @@ void PixelBuffer::Fill(const PixelRect& r, std::uint32_t value) const {
 std::vector<std::uint8_t> RoundRectCoverage(const PixelRect& bounds, const RectF& rect, const Radii& radii) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max(0, bounds.width)) * std::max(0, bounds.height), 0);
   if (bounds.IsEmpty()) return out;
-  Path path;
-  path.AddRoundRect(rect, radii);
-  const Coverage cov = Rasterize(path, FillRule::NonZero, bounds);
-  for (int y = cov.box.y; y < cov.box.Bottom(); ++y)
-    for (int x = cov.box.x; x < cov.box.Right(); ++x)
-      out[static_cast<std::size_t>(y - bounds.y) * bounds.width + (x - bounds.x)] =
-          static_cast<std::uint8_t>(std::lround(cov.At(x, y) * 255));
+  // Drawn white into a buffer of the bounds; its alpha is the coverage.
+  std::vector<std::uint32_t> pixels(out.size(), 0);
+  const PixelBuffer buffer{pixels.data(), bounds.width, bounds.height, bounds.width};
+  FillRoundRect(buffer, RectF{rect.x - bounds.x, rect.y - bounds.y, rect.width, rect.height}, radii,
+                PixelRect{0, 0, bounds.width, bounds.height}, PaintSource::Solid(Color::Rgb(255, 255, 255)));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(pixels[i] >> 24);
   return out;
 }
 
@@ -56,7 +38,7 @@ void CompositeMasked(const PixelBuffer& dst, const PixelBuffer& src, const Pixel
       if (!p) continue;
       std::uint32_t f = op;
       if (m) f = (f * (m[x] + (m[x] >> 7))) >> 8;
-      if (f < 256) p = Scale(p, f);
+      if (f < 256) p = ScalePixel(p, f);
       d[x] = Over(p, d[x]);
     }
   }

@@ -21,6 +21,26 @@ struct PixelRect {
   }
 };
 
+// Premultiplied pixel p times f/256 (f in 0..256), all four channels.
+inline std::uint32_t ScalePixel(std::uint32_t p, std::uint32_t f) {
+  const std::uint32_t rb = ((p & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Source-over of premultiplied pixels.
+inline std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t a = src >> 24;
+  if (a == 255) return src;
+  if (a == 0) return dst;
+  return src + ScalePixel(dst, 256 - (a + (a >> 7)));
+}
+
+// src scaled by f/256, then over dst.
+inline std::uint32_t BlendOver(std::uint32_t src, std::uint32_t f, std::uint32_t dst) {
+  return Over(f < 256 ? ScalePixel(src, f) : src, dst);
+}
+
 // Pixels owned elsewhere; stride in pixels.
 struct PixelBuffer {
   std::uint32_t* data = nullptr;

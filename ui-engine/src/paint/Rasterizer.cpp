@@ -9,19 +9,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kKappa = 0.5522847498f;  // cubic control distance of a quarter circle
 
-inline std::uint32_t ScalePixel(std::uint32_t p, std::uint32_t f) {  // f: 0..256
-  std::uint32_t rb = ((p & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
-  std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-  return rb | ag;
-}
-
-inline std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
-  std::uint32_t a = src >> 24;
-  if (a == 255) return src;
-  if (a == 0) return dst;
-  return src + ScalePixel(dst, 256 - (a + (a >> 7)));
-}
-
 inline std::uint32_t Premultiply(Color c) {
   std::uint32_t a = c.A();
   auto ch = [a](std::uint32_t v) { return (v * a + 127) / 255; };
@@ -511,22 +498,66 @@ void ComposeRect(const PixelBuffer& dst, const RectF& rect, const PixelRect& cli
                            static_cast<int>(std::ceil(rect.Right())), static_cast<int>(std::ceil(rect.Bottom())))
           .Intersect(clip)
           .Intersect(PixelRect{0, 0, dst.width, dst.height});
+  if (area.IsEmpty()) return;
   const float op = std::clamp(opacity, 0.0f, 1.0f);
   auto overlap = [](float a0, float a1, int p) {
     return std::max(0.0f, std::min(a1, static_cast<float>(p + 1)) - std::max(a0, static_cast<float>(p)));
   };
+  // The pixels wholly inside take the source as it is; only the edges are blended by their
+  // covered fraction.
+  const int fullX0 = std::max(area.x, static_cast<int>(std::ceil(rect.x)));
+  const int fullX1 = std::min(area.Right(), static_cast<int>(std::floor(rect.Right())));
+  const std::uint32_t whole = static_cast<std::uint32_t>(op * 256 + 0.5f);
   for (int y = area.y; y < area.Bottom(); ++y) {
     std::uint32_t* row = dst.Row(y);
     const float cy = overlap(rect.y, rect.Bottom(), y) * op;
+    const bool fullRow = cy >= op && whole > 0;
     for (int x = area.x; x < area.Right(); ++x) {
+      if (fullRow && x >= fullX0 && x < fullX1) {
+        if (source.IsSolid()) {
+          const std::uint32_t src = whole < 256 ? ScalePixel(source.SolidPixel(), whole) : source.SolidPixel();
+          if (src >> 24 == 255) {
+            std::fill(row + x, row + fullX1, src);
+          } else {
+            for (int k = x; k < fullX1; ++k) row[k] = Over(src, row[k]);
+          }
+        } else {
+          for (int k = x; k < fullX1; ++k) row[k] = BlendOver(source.At(k, y), whole, row[k]);
+        }
+        x = fullX1 - 1;
+        continue;
+      }
       const float c = cy * overlap(rect.x, rect.Right(), x);
       const std::uint32_t f = static_cast<std::uint32_t>(c * 256 + 0.5f);
       if (f == 0) continue;
-      std::uint32_t src = source.At(x, y);
-      if (f < 256) src = ScalePixel(src, f);
-      row[x] = Over(src, row[x]);
+      row[x] = BlendOver(source.At(x, y), f, row[x]);
     }
   }
+}
+
+void FillRoundRect(const PixelBuffer& dst, const RectF& rect, const Radii& radiiIn, const PixelRect& clip,
+                   const PaintSource& source, float opacity) {
+  const Radii radii = radiiIn.FittedTo(rect);
+  if (radii.IsZero()) return ComposeRect(dst, rect, clip, source, opacity);
+  auto ry = [](CornerRadius c) { return c.IsZero() ? 0.0f : c.y; };
+  // Only the bands that hold the corners need scan conversion; between them the box is a
+  // plain rectangle.
+  const float top = std::ceil(rect.y + std::max(ry(radii.topLeft), ry(radii.topRight)));
+  const float bottom = std::floor(rect.Bottom() - std::max(ry(radii.bottomLeft), ry(radii.bottomRight)));
+  Path path;
+  path.AddRoundRect(rect, radii);
+  if (bottom <= top) {
+    Compose(dst, Rasterize(path, FillRule::NonZero, clip), source, opacity);
+    return;
+  }
+  const int t = static_cast<int>(top), b = static_cast<int>(bottom);
+  const PixelRect topBand = PixelRect::FromEdges(clip.x, clip.y, clip.Right(), std::min(clip.Bottom(), t));
+  const PixelRect bottomBand = PixelRect::FromEdges(clip.x, std::max(clip.y, b), clip.Right(), clip.Bottom());
+  if (!topBand.IsEmpty()) Compose(dst, Rasterize(path, FillRule::NonZero, topBand), source, opacity);
+  if (!bottomBand.IsEmpty()) Compose(dst, Rasterize(path, FillRule::NonZero, bottomBand), source, opacity);
+  ComposeRect(dst, RectF{rect.x, top, rect.width, bottom - top},
+              PixelRect::FromEdges(clip.x, std::max(clip.y, t), clip.Right(), std::min(clip.Bottom(), b)), source,
+              opacity);
 }
 
 void MultiplyCoverage(Coverage& b, const Coverage& a) {

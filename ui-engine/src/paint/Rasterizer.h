@@ -113,6 +113,10 @@ void Compose(const PixelBuffer& dst, const Coverage& coverage, const PaintSource
 void ComposeRect(const PixelBuffer& dst, const RectF& rect, const PixelRect& clip, const PaintSource& source,
                  float opacity = 1);
 
+// A rounded rectangle: scan conversion only where the corners are, the rest as a rectangle.
+void FillRoundRect(const PixelBuffer& dst, const RectF& rect, const Radii& radii, const PixelRect& clip,
+                   const PaintSource& source, float opacity = 1);
+
 // Coverage of a over the box of b multiplied in: b = a * b.
 void MultiplyCoverage(Coverage& b, const Coverage& a);
 

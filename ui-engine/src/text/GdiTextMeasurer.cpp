@@ -73,6 +73,7 @@ struct GdiTextMeasurer::Font {
   UniqueFont gdiFont;  // at the pixel size glyphs are drawn at
   // Advances at that size per block of 256 UTF-16 units, filled on first use.
   std::unordered_map<unsigned, std::array<float, 256>> blocks;
+  std::unordered_map<wchar_t, GlyphBitmap> glyphs;
   std::unique_ptr<Gdiplus::Font> gdiplusFont;
   bool gdiplusTried = false;
   ResolvedFont resolved;
@@ -268,6 +269,39 @@ HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
     f.gdiFont.Reset(CreateFontIndirectW(&lf));
   }
   return f.gdiFont.Get();
+}
+
+const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Glyph(FontHandle font, wchar_t c) {
+  HFONT sized = GdiFont(font);
+  if (!sized) return nullptr;
+  Font& f = *fonts_[font.id - 1];
+  auto it = f.glyphs.find(c);
+  if (it != f.glyphs.end()) return &it->second;
+  GlyphBitmap glyph;
+  SelectedObject select(dc_.Get(), sized);
+  GLYPHMETRICS gm{};
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  const DWORD size = GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &identity);
+  if (size != GDI_ERROR && size > 0 && gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0) {
+    std::vector<std::uint8_t> raw(size);
+    if (GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, size, raw.data(), &identity) != GDI_ERROR) {
+      // Rows are padded to four bytes; levels run 0..64.
+      const int w = static_cast<int>(gm.gmBlackBoxX), h = static_cast<int>(gm.gmBlackBoxY);
+      const std::size_t pitch = (static_cast<std::size_t>(w) + 3) & ~static_cast<std::size_t>(3);
+      if (pitch * h <= raw.size()) {
+        glyph.left = gm.gmptGlyphOrigin.x;
+        glyph.top = gm.gmptGlyphOrigin.y;
+        glyph.width = w;
+        glyph.height = h;
+        glyph.coverage.resize(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            glyph.coverage[static_cast<std::size_t>(y) * w + x] =
+                static_cast<std::uint8_t>(std::min(64, static_cast<int>(raw[y * pitch + x])) * 255 / 64);
+      }
+    }
+  }
+  return &f.glyphs.emplace(c, std::move(glyph)).first->second;
 }
 
 Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {

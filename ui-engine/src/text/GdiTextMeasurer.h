@@ -1,6 +1,6 @@
 // Real metrics: the page's registered fonts first, then fonts of the system. Advances are
 // those of the grid-fitted glyphs at the font's whole pixel size, cached per font, so
-// measuring is cheap; GdiPlusPainter draws the same faces at these advances. Vertical
+// measuring is cheap; the painter draws the same glyphs (Glyph) at these advances. Vertical
 // metrics come from the face's design units.
 #pragma once
 
@@ -43,6 +43,18 @@ class GdiTextMeasurer : public TextMeasurer {
   Gdiplus::Font* GdiplusFont(FontHandle font);
   // A GDI font at the handle's size (lfHeight = -size), owned by the measurer.
   HFONT GdiFont(FontHandle font);
+
+  // A glyph's antialiased coverage (0..255, rows top-down) at the font's size; left and top
+  // place its first pixel relative to the pen position on the baseline (top is up). Cached
+  // per font. Null for an unknown handle; empty for a glyph with no ink (a space).
+  struct GlyphBitmap {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage;
+  };
+  const GlyphBitmap* Glyph(FontHandle font, wchar_t c);
 
  private:
   struct Face;
