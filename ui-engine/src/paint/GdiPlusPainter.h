@@ -1,4 +1,6 @@
-// Paints with GDI+ into a DibSurface: antialiased shapes, gradients, shadows, text and images.
+// Paints into a DibSurface: antialiased shapes from our own scan conversion (GDI+ does not
+// antialias paths everywhere), gradients, shadows, text from the measurer's grid-fitted
+// glyphs, and images. GDI+ decodes the pictures and holds the pages' fonts.
 #pragma once
 
 #include "paint/DibSurface.h"
