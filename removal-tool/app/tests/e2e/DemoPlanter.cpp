@@ -1,12 +1,14 @@
 // Puts the product generation on a machine the way it would be after some use, for the demo
 // and the end-to-end tests, and checks afterwards what a removal took and what it left.
 //
-//   demo-planter.exe plant [--failures] [--seconds S]
+//   demo-planter.exe plant [--failures] [--twin] [--seconds S]
 //       installs the generation's packages and another maker's product, the message
 //       application, files, shortcuts, registry keys and values of the generation with the
 //       neighbours' traces beside them, and starts the product's program and service (ending
 //       by themselves after S seconds; default: never). --failures adds entries that refuse
 //       deletion: a read-only file and a running program in a folder that is removed whole.
+//       --twin adds a second product under one module's upgrade code: an uninstall that fails
+//       on request (1603) then fails again for it after the clean-up, and the removal stops.
 //   demo-planter.exe check-planted    exit 0 when every trace is there
 //   demo-planter.exe check-removed    exit 0 when every trace is gone and every neighbour's stays
 //   demo-planter.exe check-failures   exit 0 when the entries that refuse deletion are still there
@@ -148,8 +150,12 @@ void InstallMessageApp(const Machine& m) {
         L"cannot write the message application's uninstall key");
 }
 
-int Plant(bool withFailures, const std::wstring& seconds) {
+int Plant(bool withFailures, bool withTwin, const std::wstring& seconds) {
   const Machine m;
+  if (withTwin) {
+    const unsigned long code = TestSupport::InstallPackage(Packages::BranticX64Twin);
+    Check(code == 0, L"installing the twin package ended with " + std::to_wstring(code));
+  }
   for (const TestSupport::FixturePackage* package :
        {&Packages::OrvelX86, &Packages::BranticX64, &Packages::ForeignX64, &Packages::StartupX64}) {
     const unsigned long code = TestSupport::InstallPackage(*package);
@@ -237,25 +243,28 @@ int CheckFailures() {
 int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
   bool withFailures = false;
+  bool withTwin = false;
   std::wstring seconds;
   for (int i = 2; i < argc; ++i) {
     const std::wstring option = argv[i];
     if (option == L"--failures")
       withFailures = true;
+    else if (option == L"--twin")
+      withTwin = true;
     else if (option == L"--seconds" && i + 1 < argc)
       seconds = argv[++i];
     else
       return 2;
   }
   if (command == L"plant")
-    return Plant(withFailures, seconds);
+    return Plant(withFailures, withTwin, seconds);
   if (command == L"check-planted")
     return CheckPlanted();
   if (command == L"check-removed")
     return CheckRemoved();
   if (command == L"check-failures")
     return CheckFailures();
-  std::fwprintf(stderr, L"usage: demo-planter plant [--failures] [--seconds S] | check-planted | check-removed | "
+  std::fwprintf(stderr, L"usage: demo-planter plant [--failures] [--twin] [--seconds S] | check-planted | check-removed | "
                         L"check-failures\n");
   return 2;
 }

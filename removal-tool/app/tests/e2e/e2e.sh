@@ -229,14 +229,15 @@ case "$case_name" in
     ;;
 
   uninstall-failure)
-    planter plant --seconds 600 || fail "planting"
+    # Every uninstall fails (1603); after the clean-up the retry fails for the second product.
+    planter plant --twin --seconds 600 || fail "planting"
     start_tool TESSARY_FIXTURE_FAIL='*'
     search
     click_main "${REMOVE[@]}"
     wait_until 180 find_popup || fail "no error popup after a failed uninstall"
     sleep 1
     shot popup-error
-    [ "$(logged 'the uninstall ended with 16')" -ge 1 ] || fail "the installer's code is not in the log"
+    [ "$(logged 'the uninstall ended with 1603')" -ge 1 ] || fail "the installer's code is not in the log"
     click_popup_close
     wait_tool_end 20 || fail "closing the error popup did not end the tool"
     [ "$tool_status" -eq 0 ] || fail "the tool ended with $tool_status"
