@@ -15,6 +15,7 @@
 
 #include "dom/Element.h"
 #include "dom/Text.h"
+#include "layout/SmallVector.h"
 #include "image/Image.h"
 #include "style/ComputedStyle.h"
 #include "text/TextMeasurer.h"
@@ -71,15 +72,14 @@ struct Segment {
 // One inline formatting context: the whole content of a block, or an anonymous block between
 // block children.
 struct InlineContent {
-  std::vector<RefPtr<Node>> nodes;  // the container's child nodes it covers
+  std::uint32_t firstNode = 0, nodeCount = 0;  // the container's children it covers
   std::wstring text;                // processed text of every run
-  std::vector<float> advances;      // per unit of text
-  std::vector<Segment> segments;
+  SmallVector<Segment> segments;
   bool segmentsValid = false;
   bool onlyWhitespace = true;
-  std::vector<Fragment> fragments;
+  SmallVector<Fragment> fragments;
   std::vector<InlineSpan> spans;
-  std::vector<LineBox> lines;
+  SmallVector<LineBox> lines;
   float top = 0, height = 0;  // in the container's border-box coordinates
   float width = 0;            // widest line
 };
@@ -128,7 +128,7 @@ class Box final : public LayoutExtension {
   float relX = 0, relY = 0;
   Edges margin, border, padding;
 
-  std::vector<Item> items;
+  SmallVector<Item> items;
   std::vector<RefPtr<Element>> absolutes;  // out-of-flow children placed by this box's parent chain
   bool hasAbsoluteDescendant = false;
   bool itemsMonotonic = true;  // items' y only grows: culling may search them

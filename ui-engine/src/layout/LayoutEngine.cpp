@@ -280,6 +280,13 @@ class LayoutPass {
   void LayoutReplaced(Element& e, Box& b, const Constraints& c);
   void LayoutSelectCaption(Element& e, Box& b, float contentWidth, float& contentHeight);
   void ResolveEdges(Box& b, const ComputedStyle& s, float cbWidth);
+  // The advance of one unit of a fragment's text, as measured when it was built.
+  float CharAdvance(const Fragment& f, const InlineContent& ic, std::size_t i) {
+    float a = 0;
+    text_.Advances(f.font, ic.text.data() + i, 1, &a);
+    return a + (f.style ? f.style->letterSpacing : 0);
+  }
+  std::vector<float> scratch_;
   void ShiftContent(Box& b, float dy);
   void EnsureImage(Element& e, Box& b);
   void LayoutAbsolute(Element& a, Box& parent, Box& cb, float offX, float offY);
@@ -318,8 +325,8 @@ void LayoutPass::BuildItems(Element& e, Box& b) {
   auto flush = [&] {
     if (!run) return;
     bool whitespace = true;
-    for (auto& n : run->nodes) {
-      const Text* t = n->AsText();
+    for (std::uint32_t k = 0; k < run->nodeCount && whitespace; ++k) {
+      const Text* t = e.children()[run->firstNode + k]->AsText();
       if (!t || !t->isWhitespaceOnly()) whitespace = false;
     }
     // Blanks between blocks make no line (unless spaces are kept).
@@ -331,11 +338,19 @@ void LayoutPass::BuildItems(Element& e, Box& b) {
     }
     run.reset();
   };
-  for (const auto& child : e.children()) {
+  const auto& children = e.children();
+  auto extend = [&](std::size_t i) {
+    if (!run) {
+      run = std::make_unique<InlineContent>();
+      run->firstNode = static_cast<std::uint32_t>(i);
+    }
+    run->nodeCount = static_cast<std::uint32_t>(i - run->firstNode + 1);
+  };
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const auto& child = children[i];
     if (Text* t = child->AsText()) {
       if (flex && t->isWhitespaceOnly()) continue;
-      if (!run) run = std::make_unique<InlineContent>();
-      run->nodes.push_back(child);
+      extend(i);
       continue;
     }
     Element* ce = child->AsElement();
@@ -346,8 +361,7 @@ void LayoutPass::BuildItems(Element& e, Box& b) {
       continue;
     }
     if (!flex && cb->style->IsInlineLevel()) {
-      if (!run) run = std::make_unique<InlineContent>();
-      run->nodes.push_back(child);
+      extend(i);
       continue;
     }
     flush();
@@ -432,18 +446,19 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
   bool wordStart = true;
   Transform(ic.text, runStart, s.textTransform, wordStart);
   std::size_t runLength = ic.text.size() - runStart;
-  ic.advances.resize(ic.text.size());
-  if (runLength) text_.Advances(font, ic.text.data() + runStart, runLength, ic.advances.data() + runStart);
+  scratch_.resize(runLength);
+  if (runLength) text_.Advances(font, ic.text.data() + runStart, runLength, scratch_.data());
   if (s.letterSpacing != 0)
-    for (std::size_t i = runStart; i < ic.text.size(); ++i) ic.advances[i] += s.letterSpacing;
+    for (auto& a : scratch_) a += s.letterSpacing;
+  const float* adv = scratch_.data() - runStart;
   for (std::size_t k = firstSegment; k < ic.segments.size(); ++k) {
     Segment& seg = ic.segments[k];
     if (seg.kind != Segment::Kind::Text) continue;
     float w = 0;
-    for (std::uint32_t j = 0; j < seg.wordLength; ++j) w += ic.advances[seg.start + j];
+    for (std::uint32_t j = 0; j < seg.wordLength; ++j) w += adv[seg.start + j];
     seg.wordWidth = w;
     float sw = 0;
-    for (std::uint32_t j = 0; j < seg.spaceLength; ++j) sw += ic.advances[seg.start + seg.wordLength + j];
+    for (std::uint32_t j = 0; j < seg.spaceLength; ++j) sw += adv[seg.start + seg.wordLength + j];
     seg.spaceWidth = sw;
     if (seg.preserveSpaces && seg.spaceLength) ic.onlyWhitespace = false;
   }
@@ -461,7 +476,10 @@ void LayoutPass::Flatten(InlineContent& ic, Box& container, Node& n, Element& ow
   if (!b || !b->style || b->style->display == Display::None) return;
   const ComputedStyle& s = *b->style;
   if (s.IsOutOfFlow()) {
-    container.absolutes.push_back(RefPtr<Element>(e));
+    // The container's own children are listed by BuildItems; those inside spans here, once.
+    bool known = false;
+    for (auto& a : container.absolutes) known = known || a.get() == e;
+    if (!known) container.absolutes.push_back(RefPtr<Element>(e));
     return;
   }
   Segment seg;
@@ -498,11 +516,12 @@ void LayoutPass::Flatten(InlineContent& ic, Box& container, Node& n, Element& ow
 
 void LayoutPass::BuildSegments(InlineContent& ic, Box& container) {
   ic.text.clear();
-  ic.advances.clear();
   ic.segments.clear();
   ic.onlyWhitespace = true;
   bool lastSpace = true, breakNext = false;
-  for (auto& n : ic.nodes) Flatten(ic, container, *n, *container.element, lastSpace, breakNext);
+  const auto& children = container.element->children();
+  for (std::uint32_t k = 0; k < ic.nodeCount && ic.firstNode + k < children.size(); ++k)
+    Flatten(ic, container, *children[ic.firstNode + k], *container.element, lastSpace, breakNext);
   ic.segmentsValid = true;
 }
 
@@ -690,9 +709,10 @@ void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, flo
       if (f.style && !CollapsesSpaces(f.style->whiteSpace)) break;
       bool allSpace = true;
       while (f.length > 0 && ic.text[f.start + f.length - 1] == L' ') {
-        f.width -= ic.advances[f.start + f.length - 1];
+        float a = CharAdvance(f, ic, f.start + f.length - 1);
+        f.width -= a;
         --f.length;
-        x -= ic.advances[f.start + f.length];
+        x -= a;
       }
       allSpace = f.length == 0;
       if (!allSpace) break;
@@ -740,8 +760,9 @@ void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, flo
         if (f.kind == Fragment::Kind::Text) {
           float w = 0;
           std::uint32_t n = 0;
-          while (n < f.length && f.x + w + ic.advances[f.start + n] <= limit + kEpsilon) w += ic.advances[f.start + n++];
-          while (n > 0 && ic.text[f.start + n - 1] == L' ') w -= ic.advances[f.start + --n];
+          while (n < f.length && f.x + w + CharAdvance(f, ic, f.start + n) <= limit + kEpsilon)
+            w += CharAdvance(f, ic, f.start + n++);
+          while (n > 0 && ic.text[f.start + n - 1] == L' ') w -= CharAdvance(f, ic, f.start + --n);
           if (n > 0) {
             f.length = n;
             f.width = w;
@@ -765,7 +786,6 @@ void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, flo
       ic.text.push_back(kEllipsis);
       wchar_t ch = kEllipsis;
       float ew = text_.Advance(efont, &ch, 1);
-      ic.advances.push_back(ew);
       ef.x = end;
       ef.width = ew;
       ic.fragments.push_back(ef);
@@ -1403,7 +1423,6 @@ void LayoutPass::LayoutSelectCaption(Element& e, Box& b, float contentWidth, flo
   if (!b.caption) b.caption = std::make_unique<InlineContent>();
   InlineContent& ic = *b.caption;
   ic.text.clear();
-  ic.advances.clear();
   ic.segments.clear();
   ic.onlyWhitespace = true;
   bool lastSpace = true, breakNext = false;
@@ -1795,9 +1814,7 @@ Element* HitBox(const Box& b, float ox, float oy, PointF p) {
       }
       return it.inlines->top;
     };
-    end = static_cast<std::size_t>(
-        std::partition_point(b.items.begin(), b.items.end(), [&](const Item& it) { return top(it) <= local; }) -
-        b.items.begin());
+    end = PartitionPoint(b.items, 0, b.items.size(), [&](const Item& it) { return top(it) <= local; });
     end = std::min(b.items.size(), end + 1);
   }
   for (std::size_t i = end; i > 0; --i) {

@@ -214,16 +214,14 @@ void Renderer::PaintBox(const Box& b, float ox, float oy, Painter& p, const Over
     if (b.itemsMonotonic && end > 32) {
       // Rows are in y order: start at the first one that reaches into the clip.
       float clipTop = now.y - cy, clipBottom = now.Bottom() - cy;
-      auto first = std::partition_point(b.items.begin(), b.items.end(), [&](const Item& it) {
+      begin = PartitionPoint(b.items, 0, b.items.size(), [&](const Item& it) {
         if (it.element) {
           const Box* cb = BoxOf(it.element.get());
           return cb && cb->y + cb->height + cb->margin.bottom < clipTop - 64;
         }
         return it.inlines->top + it.inlines->height < clipTop - 64;
       });
-      begin = static_cast<std::size_t>(first - b.items.begin());
-      auto last = std::partition_point(first, b.items.end(), [&](const Item& it) { return top(it) <= clipBottom + 64; });
-      end = static_cast<std::size_t>(last - b.items.begin());
+      end = PartitionPoint(b.items, begin, b.items.size(), [&](const Item& it) { return top(it) <= clipBottom + 64; });
     }
     for (std::size_t i = begin; i < end; ++i) {
       const Item& item = b.items[i];
