@@ -122,6 +122,8 @@ TEST(HtmlParser, VisibleTextCollapsesAndTrims) {
   ASSERT_EQ(nodes.size(), 1u);
   EXPECT_EQ(nodes[0]->AsElement()->VisibleText(), L"KEY found: x");
   EXPECT_EQ(nodes[0]->AsElement()->TextContent(), L"\n  KEY found: x\n");
+  auto message = UiEngine::html::ParseFragment("<span>Installation error. <br> Code: 1603 </span>");
+  EXPECT_EQ(message[0]->AsElement()->VisibleText(), L"Installation error.\nCode: 1603");
 }
 
 TEST(HtmlParser, BadInputGivesATree) {

@@ -289,14 +289,36 @@ std::wstring Element::TextContent() const {
 }
 
 std::wstring Element::VisibleText() const {
-  std::wstring raw = TextContent();
   if (const SpecifiedValue* ws = specifiedStyle().Get(Property::WhiteSpace))
-    if (ws->text.compare(0, 3, "pre") == 0) return raw;
-  std::wstring collapsed = CollapseWhitespace(raw);
-  std::size_t b = collapsed.empty() || collapsed.front() != L' ' ? 0 : 1;
-  std::size_t e = collapsed.size();
-  if (e > b && collapsed[e - 1] == L' ') --e;
-  return collapsed.substr(b, e - b);
+    if (ws->text.compare(0, 3, "pre") == 0) return TextContent();
+  // Blanks collapsed, a <br> read as a line break, no blanks at the ends of lines.
+  std::wstring out;
+  bool pendingSpace = false;
+  std::vector<const Node*> stack;
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (const Text* t = n->AsText()) {
+      for (wchar_t c : t->data()) {
+        if (IsHtmlSpace(c)) {
+          pendingSpace = true;
+          continue;
+        }
+        if (pendingSpace && !out.empty() && out.back() != L'\n') out.push_back(L' ');
+        pendingSpace = false;
+        out.push_back(c);
+      }
+    } else if (const Element* e = n->AsElement()) {
+      if (e->tag() == "br") {
+        out.push_back(L'\n');
+        pendingSpace = false;
+        continue;
+      }
+      for (auto it = e->children_.rbegin(); it != e->children_.rend(); ++it) stack.push_back(it->get());
+    }
+  }
+  return out;
 }
 
 const SpecifiedStyle& Element::specifiedStyle() const { return *style_; }

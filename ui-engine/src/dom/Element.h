@@ -106,7 +106,8 @@ class Element final : public Node {
   void SetText(std::wstring_view text);
   // The text of every descendant text node in order, exactly as stored.
   std::wstring TextContent() const;
-  // The text a reader sees: whitespace collapsed and trimmed, except under white-space pre*.
+  // The text a reader sees: whitespace collapsed and trimmed, a <br> as a line break;
+  // as stored under white-space pre*.
   std::wstring VisibleText() const;
 
   // ---- style

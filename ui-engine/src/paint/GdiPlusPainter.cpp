@@ -168,6 +168,8 @@ void GdiPlusPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, c
   const PointF centre{box.x + box.width / 2, box.y + box.height / 2};
   const PointF outer[4] = {{box.x, box.y}, {R, box.y}, {R, B}, {box.x, B}};
   const PointF innerPt[4] = {{box.x + wl, box.y + wt}, {R - wr, box.y + wt}, {R - wr, B - wb}, {box.x + wl, B - wb}};
+  Path centreLine;
+  centreLine.AddRoundRect(box.Deflated(wt / 2, wr / 2, wb / 2, wl / 2), radii.Inset(wt / 2, wr / 2, wb / 2, wl / 2));
   for (int i = 0; i < 4; ++i) {
     const BorderSide& s = *sides[i];
     if (!s.IsVisible()) continue;
@@ -179,15 +181,9 @@ void GdiPlusPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, c
     if (s.style == BorderStyle::Solid) {
       cov = Rasterize(ring, FillRule::EvenOdd, clip);
     } else {
-      const float h = s.width / 2;
-      Path line;
-      switch (i) {
-        case 0: line.MoveTo({box.x, box.y + h}); line.LineTo({R, box.y + h}); break;
-        case 1: line.MoveTo({R - h, box.y}); line.LineTo({R - h, B}); break;
-        case 2: line.MoveTo({R, B - h}); line.LineTo({box.x, B - h}); break;
-        default: line.MoveTo({box.x + h, B}); line.LineTo({box.x + h, box.y}); break;
-      }
-      cov = Rasterize(StrokeToPath(line, dashStyle(s)), FillRule::NonZero, clip);
+      // Dashes along the middle of the whole border, corners included; the wedge keeps
+      // this side's share.
+      cov = Rasterize(StrokeToPath(centreLine, dashStyle(s)), FillRule::NonZero, clip);
     }
     MultiplyCoverage(cov, Rasterize(wedgePath, FillRule::NonZero, clip));
     Compose(Current().pixels, cov, PaintSource::Solid(s.color));
