@@ -125,6 +125,26 @@ TEST_F(RobotoMeasurer, RunsMeasureTheSumOfTheirPartsAndTheCacheGivesTheSameAgain
   EXPECT_NE(Roboto(13.33f, 700), f);
 }
 
+TEST_F(RobotoMeasurer, GlyphsAreCachedCoverageThatFitsTheAdvanceAndTheAscent) {
+  FontHandle f = Roboto(20);
+  const GdiTextMeasurer::GlyphBitmap* h = fonts_.Glyph(f, L'H');
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(fonts_.Glyph(f, L'H'), h) << "cached";
+  float advance = 0;
+  fonts_.Advances(f, L"H", 1, &advance);
+  EXPECT_GT(h->width, 5);
+  EXPECT_LE(h->left + h->width, advance + 1);
+  EXPECT_LE(h->top, fonts_.Metrics(f).ascent + 1);
+  EXPECT_NEAR(h->top, 14, 2) << "Roboto's capitals are about 0.71 em tall";
+  int solid = 0;
+  for (std::uint8_t c : h->coverage) solid += c == 255;
+  EXPECT_GT(solid, 20) << "stems are fully covered";
+  const GdiTextMeasurer::GlyphBitmap* space = fonts_.Glyph(f, L' ');
+  ASSERT_NE(space, nullptr);
+  EXPECT_TRUE(space->coverage.empty());
+  EXPECT_EQ(fonts_.Glyph(FontHandle{}, L'H'), nullptr);
+}
+
 TEST_F(RobotoMeasurer, CharactersBeyondTheFirstBlockAndSurrogatePairsAreMeasured) {
   FontHandle f = Roboto(16);
   const std::wstring text = L"\u00E9\u2026\U0001F600";  // e acute, ellipsis, an emoji as a surrogate pair
@@ -150,7 +170,10 @@ TEST(TextMeasurerFallback, MissingFamiliesFallThroughTheListThenToASystemFont) {
   EXPECT_FALSE(r->family.empty());
   EXPECT_GT(fonts.Advance(missing, L"Hello", 5), 10);
   EXPECT_GT(fonts.Metrics(missing).ascent, 8);
-  EXPECT_NE(fonts.GdiplusFont(missing), nullptr) << "the fallback can be drawn";
+  const GdiTextMeasurer::GlyphBitmap* glyph = fonts.Glyph(missing, L'H');
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_GT(glyph->width * glyph->height, 0) << "the fallback has glyphs to draw";
+  EXPECT_NE(fonts.GdiplusFont(missing), nullptr);
 
   FontHandle generic = fonts.GetFont({{L"sans-serif"}, 16, 400, FontStyle::Normal});
   EXPECT_GT(fonts.Advance(generic, L"Hello", 5), 10);
