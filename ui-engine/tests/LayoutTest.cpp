@@ -169,4 +169,195 @@ TEST_F(LayoutTest, EllipsisCutsAOneLinePathToTheBoxWidth) {
   EXPECT_EQ(LineText("q", 0), L"C:\\short");
 }
 
+
+TEST_F(LayoutTest, PopupHeightFollowsItsQuestionWrappedAtTheBlockWidth) {
+  // 14px text: 7px a character; 280px of content hold 40.
+  struct Case {
+    const char* label;
+    std::string question;
+    int lines;
+  } cases[] = {
+      {"one line", "Do you want to exit now?", 1},
+      {"two lines", std::string(30, 'a') + " " + std::string(30, 'b'), 2},
+      {"three lines", std::string(30, 'a') + " " + std::string(30, 'b') + " " + std::string(30, 'c'), 3},
+      {"forced break", "Installation error.<br>Code: 1603", 2},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Load(R"(<html><body style="margin:0;font-size:14px"><div style="width:320dip;box-sizing:border-box;padding:20px;line-height:20px">
+      <p style="margin:0;text-align:center">)" + c.question + R"(</p></div>
+      <div style="display:flex;height:40px"><button style="width:100px">Yes</button></div></body></html>)");
+    EXPECT_FLOAT_EQ(engine->MinWidth(*doc), 320);
+    EXPECT_FLOAT_EQ(engine->HeightAt(*doc, 320), 40 + 20 * c.lines + 40);
+  }
+}
+
+TEST_F(LayoutTest, MinWidthIsTheWidestUnbreakablePieceOrTheGivenWidth) {
+  struct Case {
+    const char* label;
+    const char* body;
+    float width;
+  } cases[] = {
+      {"longest word", "<p style='font-size:10px'>aa bbbbbb ccc</p>", 30},
+      {"nowrap line", "<p style='font-size:10px;white-space:nowrap'>aa bbbbbb ccc</p>", 65},
+      {"given width", "<div style='width:880dip;height:589dip'><p>x</p></div>", 880},
+      {"padding and border count", "<div style='padding:0 5px;border:1px solid;font-size:10px'>abcd</div>", 32},
+      {"flex row sums its items", "<div style='display:flex;gap:10px'><div style='width:50px'></div><div style='width:70px'></div></div>", 130},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Load(std::string("<html><body style='margin:0'>") + c.body + "</body></html>");
+    EXPECT_FLOAT_EQ(engine->MinWidth(*doc), c.width);
+  }
+}
+
+TEST_F(LayoutTest, FlexRowsPlaceTheirItemsByJustifyAlignGapAndGrow) {
+  struct Case {
+    const char* label;
+    const char* container;
+    const char* second;
+    float ax, bx, bwidth, by, bheight;
+  } cases[] = {
+      {"start with gap", "gap:10px", "", 0, 60, 40, 0, 30},
+      {"end", "justify-content:flex-end", "", 260, 310, 40, 0, 30},
+      {"center", "justify-content:center", "", 130, 180, 40, 0, 30},
+      {"space-between", "justify-content:space-between", "", 0, 310, 40, 0, 30},
+      {"grow takes the rest", "", "flex-grow:1", 0, 50, 300, 0, 30},
+      {"align center", "align-items:center", "height:10px", 0, 50, 40, 10, 10},
+      {"align end", "align-items:flex-end", "height:10px", 0, 50, 40, 20, 10},
+      {"auto margin pushes right", "", "margin-left:auto", 0, 310, 40, 0, 30},
+      {"shrink to fit", "width:60px", "flex-shrink:1", 0, 30, 30, 0, 30},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Load(std::string("<html><body style='margin:0'><div id='row' style='display:flex;width:350px;") + c.container +
+         "'><div id='a' style='width:50px;height:30px;flex-shrink:0'></div><div id='b' style='width:40px;min-width:0;" +
+         c.second + "'></div></div></body></html>");
+    engine->Layout(*doc, 400, 300);
+    if (std::string(c.label) == "shrink to fit") {
+      // 60px for 50 + 40: the shrinkable item gives up what is missing.
+      EXPECT_FLOAT_EQ(Rect("b").width, 10);
+      continue;
+    }
+    EXPECT_FLOAT_EQ(Rect("a").x, c.ax);
+    EXPECT_FLOAT_EQ(Rect("b").x, c.bx);
+    EXPECT_FLOAT_EQ(Rect("b").width, c.bwidth);
+    EXPECT_FLOAT_EQ(Rect("b").y, c.by);
+    EXPECT_FLOAT_EQ(Rect("b").height, c.bheight);
+  }
+}
+
+TEST_F(LayoutTest, ColumnFlexGivesTheGrowingListTheRestOfTheBody) {
+  Load(R"(<html><body style="margin:0;width:400px;height:300px;display:flex;flex-direction:column">
+    <div id="top" style="height:64px;flex-shrink:0"></div>
+    <div id="list" style="flex-grow:1;height:1px;overflow-y:auto"></div>
+    <div id="bottom" style="height:72px;flex-shrink:0"></div></body></html>)");
+  engine->Layout(*doc, 400, 300);
+  EXPECT_FLOAT_EQ(Rect("list").y, 64);
+  EXPECT_FLOAT_EQ(Rect("list").height, 300 - 64 - 72);
+  EXPECT_FLOAT_EQ(Rect("bottom").y, 300 - 72);
+  EXPECT_FLOAT_EQ(Rect("list").width, 400);
+}
+
+TEST_F(LayoutTest, ScrollExtentAndScrollbarOfAnOverflowingList) {
+  std::string rows;
+  for (int i = 0; i < 10; ++i) rows += "<p id='r" + std::to_string(i) + "' style='margin:0;height:20px'>row</p>";
+  Load("<html><body style='margin:0'><div id='list' style='height:100px;overflow-y:auto;scrollbar-width:10px'>" + rows +
+       "</div><div id='short' style='height:100px;overflow-y:auto;scrollbar-width:10px'><p style='margin:0;height:20px'></p></div></body></html>");
+  engine->Layout(*doc, 200, 400);
+  Box& list = BoxById("list");
+  EXPECT_FLOAT_EQ(list.contentHeight, 200);
+  EXPECT_FLOAT_EQ(list.MaxScrollY(), 100);
+  EXPECT_FLOAT_EQ(list.scrollbarWidth, 10);
+  EXPECT_FLOAT_EQ(Rect("r0").width, 190);  // rows make room for the bar
+  EXPECT_FLOAT_EQ(BoxById("short").scrollbarWidth, 0);
+  ScrollbarGeometry g = engine->Scrollbar(list);
+  EXPECT_TRUE(g.visible);
+  EXPECT_FLOAT_EQ(g.thumb.height, 50);  // half the rows are visible
+  EXPECT_TRUE(engine->ScrollTo(*ById("list"), 1000));
+  EXPECT_FLOAT_EQ(list.scrollY, 100);  // clamped
+  EXPECT_FLOAT_EQ(Rect("r5").y, 0);
+  g = engine->Scrollbar(list);
+  EXPECT_FLOAT_EQ(g.thumb.y, 50);
+}
+
+TEST_F(LayoutTest, HitTestFindsTheDeepestElementUnderScrollingAndClipping) {
+  std::string rows;
+  for (int i = 0; i < 10; ++i)
+    rows += "<p id='r" + std::to_string(i) + "' style='margin:0;height:20px;font-size:10px'><span id='s" +
+            std::to_string(i) + "'>text</span></p>";
+  Load("<html><body style='margin:0'><div id='list' style='height:100px;overflow-y:auto;scrollbar-width:10px'>" + rows +
+       "</div><div id='after' style='height:50px'><button id='b' style='width:60px;height:30px'><span id='in'>ok</span></button></div></body></html>");
+  engine->Layout(*doc, 200, 400);
+  struct Probe {
+    const char* label;
+    PointF p;
+    const char* id;
+  } before[] = {
+      {"text is its span", {5, 5}, "s0"},
+      {"beside the text is the row", {150, 5}, "r0"},
+      {"the scrollbar is the list", {195, 50}, "list"},
+      {"a row below the clip is hidden", {150, 105}, "after"},
+      {"span inside a button", {4, 110}, "in"},
+      {"the button around it", {55, 125}, "b"},
+  };
+  for (auto& pr : before) {
+    SCOPED_TRACE(pr.label);
+    Element* hit = engine->HitTest(*doc, pr.p);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->id(), pr.id);
+  }
+  engine->ScrollTo(*ById("list"), 60);
+  Element* hit = engine->HitTest(*doc, {150, 5});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id(), "r3");
+  hit = engine->HitTest(*doc, {5, 85});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->id(), "s7");
+  EXPECT_EQ(engine->HitTest(*doc, {5, 500}), nullptr);
+}
+
+TEST_F(LayoutTest, AbsoluteBoxesAreSetAgainstTheirPositionedAncestor) {
+  Load(R"(<html><body style="margin:0"><div style="height:40px"></div>
+    <button id="btn" style="position:relative;width:36px;height:28px;padding:0;border:none;display:block;margin-left:100px">
+      <span id="icon" style="display:block;position:absolute;left:11px;top:7px;width:14px;height:14px"></span></button>
+    <div id="corner" style="position:absolute;right:10px;bottom:20px;width:30px;height:5px"></div></body></html>)");
+  engine->Layout(*doc, 400, 300);
+  EXPECT_FLOAT_EQ(Rect("icon").x, 111);
+  EXPECT_FLOAT_EQ(Rect("icon").y, 47);
+  EXPECT_FLOAT_EQ(Rect("corner").x, 400 - 10 - 30);
+  EXPECT_FLOAT_EQ(Rect("corner").y, 300 - 20 - 5);
+}
+
+TEST_F(LayoutTest, InlineBlocksSitOnTheBaselineAndMiddleAlignedOnesAroundIt) {
+  Load(R"(<html><body style="margin:0;font-size:10px">
+    <div id="line">ab<span id="ib" style="display:inline-block;width:20px;height:30px"></span><span id="mid" style="display:inline-block;width:10px;height:10px;vertical-align:middle"></span></div>
+  </body></html>)");
+  engine->Layout(*doc, 400, 300);
+  // No lines inside: its bottom edge sits on the baseline, 30px down.
+  EXPECT_FLOAT_EQ(Rect("ib").x, 10);
+  EXPECT_FLOAT_EQ(Rect("ib").y, 0);
+  EXPECT_FLOAT_EQ(Rect("line").height, 30 + 2.5f);  // the middle box reaches below the strut
+  RectF mid = Rect("mid");
+  EXPECT_FLOAT_EQ(mid.x, 30);
+  EXPECT_FLOAT_EQ(mid.y + mid.height / 2, 30 - 2.5f);  // centred half an x-height above the baseline
+}
+
+TEST_F(LayoutTest, AppendedRowsAreLaidOutAloneAndEarlierRowsKeepTheirBoxes) {
+  std::string rows;
+  for (int i = 0; i < 500; ++i) rows += "<p class='path' style='margin:0'>C:\\Folder\\file.dll</p>";
+  Load("<html><body style='margin:0'><div id='list' style='height:100px;overflow-y:auto'>" + rows + "</div></body></html>");
+  engine->Layout(*doc, 300, 200);
+  Element* first = ById("list")->firstChild()->AsElement();
+  ASSERT_TRUE(first);
+  Box* firstBox = BoxOf(first);
+  engine->stats() = {};
+  ASSERT_TRUE(ById("list")->SetHtml("<p style='margin:0'>one more</p><p style='margin:0'>and another</p>", SIH_APPEND_AFTER_LAST));
+  engine->Layout(*doc, 300, 200);
+  EXPECT_EQ(BoxOf(first), firstBox);
+  // The two rows and their ancestors (list, body, html), not the 500 before them.
+  EXPECT_LE(engine->stats().boxesLaidOut, 8u);
+  EXPECT_FLOAT_EQ(BoxById("list").contentHeight, 502 * 16);
+}
+
 }  // namespace

@@ -530,7 +530,7 @@ void LayoutPass::InlineIntrinsic(InlineContent& ic, Box& container, float& minCo
   float line = 0, chain = 0, trailing = 0;
   minContent = maxContent = 0;
   auto endChain = [&] {
-    minContent = std::max(minContent, chain);
+    minContent = std::max(minContent, chain - trailing);
     chain = 0;
   };
   auto endLine = [&] {
@@ -544,7 +544,7 @@ void LayoutPass::InlineIntrinsic(InlineContent& ic, Box& container, float& minCo
       case Segment::Kind::Text:
         if (seg.breakBefore) endChain();
         if (line == 0 && seg.wordLength == 0 && !seg.preserveSpaces) break;
-        chain += seg.wordWidth;
+        chain += seg.wordWidth + seg.spaceWidth;
         line += seg.wordWidth + seg.spaceWidth;
         trailing = seg.preserveSpaces ? 0 : seg.spaceWidth;
         break;
@@ -561,10 +561,10 @@ void LayoutPass::InlineIntrinsic(InlineContent& ic, Box& container, float& minCo
         Box& ab = *BoxOf(seg.element);
         const ComputedStyle& as = *ab.style;
         float margins = as.margin[1].Resolve(0) + as.margin[3].Resolve(0);
+        trailing = 0;
         chain += mn + margins;
         endChain();
         line += mx + margins;
-        trailing = 0;
         break;
       }
       case Segment::Kind::Break:
@@ -1596,6 +1596,11 @@ void LayoutPass::LayoutAbsolute(Element& a, Box& parent, Box& cb, float offX, fl
   Box& ab = *BoxOf(&a);
   const ComputedStyle& s = *ab.style;
   float cbw = cb.PaddingBoxWidth(), cbh = cb.PaddingBoxHeight();
+  if (cb.element == &doc_.root()) {
+    // No positioned ancestor: the viewport is the containing block.
+    if (eng_.viewportWidth_ > 0) cbw = eng_.viewportWidth_;
+    if (eng_.viewportHeight_ > 0) cbh = eng_.viewportHeight_;
+  }
   float l = s.left.Resolve(cbw), r = s.right.Resolve(cbw), t = s.top.Resolve(cbh), btm = s.bottom.Resolve(cbh);
   ResolveEdges(ab, s, cbw);
   Constraints c;
