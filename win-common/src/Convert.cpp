@@ -57,9 +57,9 @@ void ConvertInto(const Source& source, Unit (&inlineBuffer)[32], Unit*& data, in
   length = written;
 }
 
-} // namespace
-
-int ConvertUtf16ToUtf8(const wchar_t* source, int sourceLength, char* destination, int* length) {
+// Shared steps of both conversion functions: argument checks, the call, the result code.
+template <class From, class To, class Call>
+int ConvertWith(const From* source, int sourceLength, To* destination, int* length, Call call) {
   if (source == nullptr || sourceLength == 0 || length == nullptr)
     return ConvertResult::InvalidArgument;
   int capacity = 0;
@@ -68,43 +68,47 @@ int ConvertUtf16ToUtf8(const wchar_t* source, int sourceLength, char* destinatio
     if (capacity == 0)
       return ConvertResult::InsufficientBuffer;
   }
-  const int n = WideCharToMultiByte(CP_UTF8, 0, source, sourceLength, destination, capacity, nullptr, nullptr);
+  const int n = call(source, sourceLength, destination, capacity);
   if (n == 0)
     return MapLastError();
   *length = n;
   return ConvertResult::Success;
 }
 
+template <class Unit>
+void Release(Unit* data, const Unit* inlineBuffer) {
+  if (data != inlineBuffer)
+    delete[] data;
+}
+
+template <class Unit>
+std::basic_string<Unit> Copy(const Unit* data, int length) {
+  if (data == nullptr || length == 0)
+    return std::basic_string<Unit>();
+  return std::basic_string<Unit>(data, static_cast<size_t>(length));
+}
+
+} // namespace
+
+int ConvertUtf16ToUtf8(const wchar_t* source, int sourceLength, char* destination, int* length) {
+  return ConvertWith(source, sourceLength, destination, length, [](const wchar_t* from, int count, char* to, int capacity) {
+    return WideCharToMultiByte(CP_UTF8, 0, from, count, to, capacity, nullptr, nullptr);
+  });
+}
+
 int ConvertUtf8ToUtf16(const char* source, int sourceLength, wchar_t* destination, int* length) {
-  if (source == nullptr || sourceLength == 0 || length == nullptr)
-    return ConvertResult::InvalidArgument;
-  int capacity = 0;
-  if (destination != nullptr) {
-    capacity = *length;
-    if (capacity == 0)
-      return ConvertResult::InsufficientBuffer;
-  }
-  const int n = MultiByteToWideChar(CP_UTF8, 0, source, sourceLength, destination, capacity);
-  if (n == 0)
-    return MapLastError();
-  *length = n;
-  return ConvertResult::Success;
+  return ConvertWith(source, sourceLength, destination, length, [](const char* from, int count, wchar_t* to, int capacity) {
+    return MultiByteToWideChar(CP_UTF8, 0, from, count, to, capacity);
+  });
 }
 
 Utf16ToUtf8::Utf16ToUtf8(const std::wstring& source) {
   ConvertInto(source, buffer_, data_, length_, ConvertUtf16ToUtf8);
 }
 
-Utf16ToUtf8::~Utf16ToUtf8() {
-  if (data_ != buffer_)
-    delete[] data_;
-}
+Utf16ToUtf8::~Utf16ToUtf8() { Release(data_, buffer_); }
 
-std::string Utf16ToUtf8::ToString() const {
-  if (data_ == nullptr || length_ == 0)
-    return std::string();
-  return std::string(data_, static_cast<size_t>(length_));
-}
+std::string Utf16ToUtf8::ToString() const { return Copy(data_, length_); }
 
 std::ostream& operator<<(std::ostream& out, const Utf16ToUtf8& text) {
   if (text.Data() != nullptr && text.Length() != 0)
@@ -116,15 +120,8 @@ Utf8ToUtf16::Utf8ToUtf16(const std::string& source) {
   ConvertInto(source, buffer_, data_, length_, ConvertUtf8ToUtf16);
 }
 
-Utf8ToUtf16::~Utf8ToUtf16() {
-  if (data_ != buffer_)
-    delete[] data_;
-}
+Utf8ToUtf16::~Utf8ToUtf16() { Release(data_, buffer_); }
 
-std::wstring Utf8ToUtf16::ToWString() const {
-  if (data_ == nullptr || length_ == 0)
-    return std::wstring();
-  return std::wstring(data_, static_cast<size_t>(length_));
-}
+std::wstring Utf8ToUtf16::ToWString() const { return Copy(data_, length_); }
 
 } // namespace WinCommon

@@ -6,13 +6,16 @@
 // Per scale s it plants s times the base amount of unrelated data: values and subkeys in the
 // four scan keys (both roots), subkeys under the generation's registry keys, and files in the
 // walked folders (the install folder and a settings folder). It prints, per scale, the
-// median search time, the median bare-walk time and their ratio.
+// median search time, the median bare-walk time and their ratio, then the top items of the
+// profile of one more search (taken apart from the timed ones, which run without it).
 #include "RemovalTool/ProductFinder.h"
 #include "RemovalTool/ProductInfo.h"
 #include "RemovalTool/Registry.h"
 #include "RemovalTool/Versioner.h"
 #include "TestSupport/Packages.h"
 #include "TestSupport/Registry.h"
+
+#include "../src/detail/Profile.h"
 
 #include <windows.h>
 
@@ -26,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -136,29 +140,75 @@ void WalkFolder(const std::wstring& folder, unsigned& count) {
   FindClose(find);
 }
 
+// With a profile, the time of each of its parts under the same labels as the search's.
 unsigned BareWalk(const std::vector<std::wstring>& folders, const std::set<std::wstring>& generationKeys,
-                  const std::vector<std::wstring>& upgradeCodes) {
+                  const std::vector<std::wstring>& upgradeCodes,
+                  std::map<std::string, RemovalTool::Detail::ProfileEntry>* profile = nullptr) {
   unsigned count = 0;
-  // The installer's related products, once per upgrade code.
-  for (const std::wstring& code : upgradeCodes) {
-    wchar_t product[39] = {};
-    if (MsiEnumRelatedProductsW(code.c_str(), 0, 0, product) == ERROR_SUCCESS)
-      ++count;
-  }
-  const std::vector<REGSAM> views = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-  for (REGSAM view : views) {
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-      for (const wchar_t* scanKey : ScanKeys)
-        WalkValues(root, scanKey, view, count);
+  auto part = [profile](const char* label, const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    if (profile) {
+      auto& entry = (*profile)[label];
+      entry.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      ++entry.calls;
     }
-  }
-  for (const std::wstring& key : generationKeys) {
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
-      WalkKey(root, key, 0, count);
-  }
-  for (const std::wstring& folder : folders)
-    WalkFolder(folder, count);
+  };
+  // The installer's related products, once per upgrade code.
+  part("installer: related product", [&] {
+    for (const std::wstring& code : upgradeCodes) {
+      wchar_t product[39] = {};
+      if (MsiEnumRelatedProductsW(code.c_str(), 0, 0, product) == ERROR_SUCCESS)
+        ++count;
+    }
+  });
+  part("registry: scan-key values", [&] {
+    const std::vector<REGSAM> views = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+    for (REGSAM view : views) {
+      for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        for (const wchar_t* scanKey : ScanKeys)
+          WalkValues(root, scanKey, view, count);
+      }
+    }
+  });
+  part("registry: the generation's keys", [&] {
+    for (const std::wstring& key : generationKeys) {
+      for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
+        WalkKey(root, key, 0, count);
+    }
+  });
+  part("file system: walks of the found entries", [&] {
+    for (const std::wstring& folder : folders)
+      WalkFolder(folder, count);
+  });
   return count;
+}
+
+// The labels that took the most time in one profiled search, with their calls, and the time of
+// the bare walk's parts under the same labels.
+void PrintProfile(double searchMs, size_t top, const std::function<void(std::map<std::string, RemovalTool::Detail::ProfileEntry>&)>& bare) {
+  RemovalTool::Detail::TakeProfile();
+  RemovalTool::Detail::EnableProfile(true);
+  RemovalTool::ProductFinder finder(nullptr, [](const std::wstring&) {}, [](bool, FailureMap&) {});
+  finder.Search();
+  RemovalTool::Detail::EnableProfile(false);
+  const auto profile = RemovalTool::Detail::TakeProfile();
+  std::vector<std::pair<std::string, RemovalTool::Detail::ProfileEntry>> items(profile.begin(), profile.end());
+  std::sort(items.begin(), items.end(),
+            [](const auto& a, const auto& b) { return a.second.milliseconds > b.second.milliseconds; });
+  if (items.size() > top)
+    items.resize(top);
+  std::map<std::string, RemovalTool::Detail::ProfileEntry> bareParts;
+  bare(bareParts);
+  std::printf("         %-46s %13s %6s %14s %13s\n", "profile of one search", "time", "share", "calls", "bare walk");
+  for (const auto& item : items) {
+    const auto barePart = bareParts.find(item.first);
+    char bareText[32] = "";
+    if (barePart != bareParts.end())
+      std::snprintf(bareText, sizeof bareText, "%10.1f ms", barePart->second.milliseconds);
+    std::printf("         %-46s %10.1f ms %5.0f%% %8lu calls %13s\n", item.first.c_str(), item.second.milliseconds,
+                100.0 * item.second.milliseconds / searchMs, item.second.calls, bareText);
+  }
 }
 
 double Median(std::vector<double> samples) {
@@ -236,6 +286,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::vector<double> search, bare;
     size_t paths = 0, keys = 0;
+    // Untimed first: the installer's and the registry's first calls after the planting wait for
+    // services that went idle meanwhile, which neither walk is about.
+    {
+      RemovalTool::ProductFinder warmUp(nullptr, [](const std::wstring&) {}, [](bool, FailureMap&) {});
+      warmUp.Search();
+      BareWalk(folders, generationKeys, upgradeCodes);
+    }
     for (unsigned run = 0; run < runs; ++run) {
       RemovalTool::ProductFinder finder(nullptr, [](const std::wstring&) {}, [](bool, FailureMap&) {});
       search.push_back(TimeMs([&] { finder.Search(); }));
@@ -254,6 +311,9 @@ int wmain(int argc, wchar_t** argv) {
     lastSearch = s;
     lastScale = scale;
     std::printf("%8u %12.1f %12.1f %8.2f %10zu %10zu\n", scale, s, b, s / b, paths, keys);
+    PrintProfile(s, 10, [&](std::map<std::string, RemovalTool::Detail::ProfileEntry>& parts) {
+      BareWalk(folders, generationKeys, upgradeCodes, &parts);
+    });
   }
   if (lastScale > firstScale)
     std::printf("search time grew %.1f times for %u times the data\n", lastSearch / firstSearch, lastScale / firstScale);

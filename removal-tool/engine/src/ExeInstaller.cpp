@@ -4,6 +4,7 @@
 #include "RemovalTool/Process.h"
 #include "RemovalTool/Registry.h"
 #include "WinCommon/EnvironmentHolder.h"
+#include "WinCommon/Handles.h"
 #include "WinCommon/TokenHolder.h"
 
 #include <windows.h>
@@ -33,10 +34,9 @@ std::wstring EraseAll(const std::wstring& text, const std::wstring& part) {
 }
 
 void ApplyToProcess(NtProcessFunction function, DWORD processId) {
-  if (HANDLE process = OpenProcess(LegacyProcessAllAccess, FALSE, processId)) {
-    function(process);
-    CloseHandle(process);
-  }
+  const WinCommon::KernelHandle process(OpenProcess(LegacyProcessAllAccess, FALSE, processId));
+  if (process)
+    function(process.Get());
 }
 
 class EXEInstaller final : public RemovalTool::IEXEInstaller {
@@ -163,11 +163,7 @@ void EXEInstaller::Terminate() {
     const DWORD processId = process_->dwProcessId;
     for (DWORD child : RemovalTool::Process::GetDescendants(processId))
       RemovalTool::Process::Terminate(child);
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId)) {
-      TerminateProcess(process, 0);
-      Sleep(500);
-      CloseHandle(process);
-    }
+    RemovalTool::Process::EndProcess(processId, RemovalTool::Process::PauseWhen::Opened);
     RemovalTool::Process::Terminate(processId);
   }
   process_.reset();

@@ -1,6 +1,8 @@
 #include "RemovalTool/Msi.h"
+#include "detail/Profile.h"
 
 #include "RemovalTool/Registry.h"
+#include "WinCommon/Handles.h"
 
 #include <windows.h>
 
@@ -29,6 +31,7 @@ std::wstring SystemMsiexec() {
 } // namespace
 
 bool GetRelatedProductCode(const std::wstring& upgradeCode, std::wstring& productCode) {
+  const Detail::ProfileScope profile("installer: related product");
   productCode.clear();
   wchar_t buffer[GuidBufferLength] = {};
   if (MsiEnumRelatedProductsW(upgradeCode.c_str(), 0, 0, buffer) != ERROR_SUCCESS)
@@ -60,14 +63,14 @@ unsigned UninstallRelatedProduct(const std::wstring& upgradeCode) {
     return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
   }
 
+  const WinCommon::KernelHandle thread(process.hThread);
+  const WinCommon::KernelHandle started(process.hProcess);
   DWORD exitCode = ERROR_GEN_FAILURE;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  if (!GetExitCodeProcess(process.hProcess, &exitCode)) {
+  WaitForSingleObject(started.Get(), INFINITE);
+  if (!GetExitCodeProcess(started.Get(), &exitCode)) {
     const DWORD error = GetLastError();
     exitCode = error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return exitCode;
 }
 
@@ -116,29 +119,21 @@ bool IsPackedCode(const std::wstring& text) {
          });
 }
 
-bool KeyOpens(const std::wstring& keyPath, REGSAM view) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
-    return false;
-  RegCloseKey(key);
-  return true;
-}
-
 // A component key and an upgrade-code key hold one value per product of the component or of
 // the upgrade code: only the product's own value goes, and the key once nothing is left in it.
-void RemoveProductValue(HKEY root, const std::wstring& keyPath, const std::wstring& packedProductCode, REGSAM view,
-                        bool view64) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ | KEY_SET_VALUE | view, &key) != ERROR_SUCCESS)
+void RemoveProductValue(HKEY root, const std::wstring& keyPath, const std::wstring& packedProductCode,
+                        RegistryView view) {
+  WinCommon::RegistryKey key(root, keyPath, KEY_READ | KEY_SET_VALUE | Registry::ViewFlag(view));
+  if (!key)
     return;
-  RegDeleteValueW(key, packedProductCode.c_str());
+  RegDeleteValueW(key.Get(), packedProductCode.c_str());
   DWORD subKeys = 0;
   DWORD values = 0;
-  const LONG info = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
-                                     nullptr, nullptr, nullptr);
-  RegCloseKey(key);
+  const LONG info = RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                                     nullptr, nullptr, nullptr, nullptr);
+  key.Reset();
   if (info == ERROR_SUCCESS && subKeys == 0 && values == 0)
-    Registry::DeleteKeyTree(root, keyPath, view64);
+    Registry::DeleteKeyTree(root, keyPath, view);
 }
 
 } // namespace
@@ -147,34 +142,34 @@ void RemoveInstallerRegistration(const std::wstring& packedProductCode, const st
                                  const std::vector<std::wstring>& packedComponents) {
   static std::wstring userDataPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData";
   static std::wstring foundSid;
-  static const RegistryView lookupView = IsWow64() ? 1 : 2;
-  const bool view64 = lookupView == 1;
-  const REGSAM viewFlag = view64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+  // The view of the look-up and of every deletion below.
+  static const RegistryView view = Registry::WidestView();
 
   const bool product = IsPackedCode(packedProductCode);
   const bool upgrade = IsPackedCode(packedUpgradeCode);
   // Another product under the same upgrade code keeps its entry there.
   auto removeFromUpgradeCode = [&](HKEY root, const std::wstring& upgradeCodes) {
     if (product && upgrade)
-      RemoveProductValue(root, upgradeCodes + packedUpgradeCode, packedProductCode, viewFlag, view64);
+      RemoveProductValue(root, upgradeCodes + packedUpgradeCode, packedProductCode, view);
   };
   if (product) {
-    Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Installer\\Features\\" + packedProductCode, view64);
-    Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Installer\\Products\\" + packedProductCode, view64);
+    Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Installer\\Features\\" + packedProductCode, view);
+    Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Installer\\Products\\" + packedProductCode, view);
   }
   removeFromUpgradeCode(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Installer\\UpgradeCodes\\");
   if (product) {
-    Registry::DeleteKeyTree(HKEY_CLASSES_ROOT, L"Installer\\Features\\" + packedProductCode, view64);
-    Registry::DeleteKeyTree(HKEY_CLASSES_ROOT, L"Installer\\Products\\" + packedProductCode, view64);
+    Registry::DeleteKeyTree(HKEY_CLASSES_ROOT, L"Installer\\Features\\" + packedProductCode, view);
+    Registry::DeleteKeyTree(HKEY_CLASSES_ROOT, L"Installer\\Products\\" + packedProductCode, view);
   }
   removeFromUpgradeCode(HKEY_CLASSES_ROOT, L"Installer\\UpgradeCodes\\");
 
   for (const std::wstring& component : packedComponents) {
     const bool usable = IsPackedCode(component);
     if (usable && foundSid.empty()) {
-      if (auto sids = Registry::GetSubKeyNamesInView(userDataPath, lookupView)) {
+      if (auto sids = Registry::GetSubKeyNamesInView(userDataPath, view)) {
         for (const std::wstring& sid : *sids) {
-          if (KeyOpens(userDataPath + L"\\" + sid + L"\\Components\\" + component, viewFlag)) {
+          if (Registry::KeyOpens(HKEY_LOCAL_MACHINE, userDataPath + L"\\" + sid + L"\\Components\\" + component,
+                                 Registry::ReadMask(view))) {
             foundSid = sid;
             userDataPath += L"\\" + sid;
             break;
@@ -184,10 +179,9 @@ void RemoveInstallerRegistration(const std::wstring& packedProductCode, const st
     }
     removeFromUpgradeCode(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UpgradeCodes\\");
     if (product) {
-      Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, userDataPath + L"\\Products\\" + packedProductCode, view64);
+      Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, userDataPath + L"\\Products\\" + packedProductCode, view);
       if (usable)
-        RemoveProductValue(HKEY_LOCAL_MACHINE, userDataPath + L"\\Components\\" + component, packedProductCode,
-                           viewFlag, view64);
+        RemoveProductValue(HKEY_LOCAL_MACHINE, userDataPath + L"\\Components\\" + component, packedProductCode, view);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "RemovalTool/Process.h"
 
+#include "WinCommon/Handles.h"
 #include "detail/Descendants.h"
 
 #include <psapi.h>
@@ -13,41 +14,28 @@ namespace {
 class Snapshot {
 public:
   Snapshot() : handle_(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)) {}
-  ~Snapshot() {
-    if (Valid())
-      CloseHandle(handle_);
-  }
-  Snapshot(const Snapshot&) = delete;
-  Snapshot& operator=(const Snapshot&) = delete;
 
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Valid() const { return handle_.Valid(); }
   bool First(PROCESSENTRY32W& entry) {
     entry = PROCESSENTRY32W{};
     entry.dwSize = sizeof entry;
-    return Process32FirstW(handle_, &entry) != FALSE;
+    return Process32FirstW(handle_.Get(), &entry) != FALSE;
   }
-  bool Next(PROCESSENTRY32W& entry) { return Process32NextW(handle_, &entry) != FALSE; }
+  bool Next(PROCESSENTRY32W& entry) { return Process32NextW(handle_.Get(), &entry) != FALSE; }
 
 private:
-  HANDLE handle_;
+  WinCommon::KernelHandle handle_;
 };
 
-void End(DWORD processId) {
-  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
-  TerminateProcess(process, 0);
-  Sleep(500);
-  if (process != nullptr)
-    CloseHandle(process);
-}
+void End(DWORD processId) { EndProcess(processId, PauseWhen::Always); }
 
 // Creation time of a running process; false when it cannot be read.
 bool CreationTime(DWORD processId, ULONGLONG& time) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-  if (process == nullptr)
+  const WinCommon::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process)
     return false;
   FILETIME created, exited, kernel, user;
-  const bool read = GetProcessTimes(process, &created, &exited, &kernel, &user) != FALSE;
-  CloseHandle(process);
+  const bool read = GetProcessTimes(process.Get(), &created, &exited, &kernel, &user) != FALSE;
   time = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
   return read;
 }
@@ -111,16 +99,23 @@ std::set<DWORD> CollectDescendants(DWORD processId, const std::function<std::set
 
 } // namespace Detail
 
+void EndProcess(DWORD processId, PauseWhen pause) {
+  const WinCommon::KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+  if (!process && pause == PauseWhen::Opened)
+    return;
+  TerminateProcess(process.Get(), 0);
+  Sleep(500);
+}
+
 std::wstring GetModulePath(DWORD processId) {
   std::wstring path;
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-  if (process == nullptr)
+  const WinCommon::KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+  if (!process)
     return path;
   wchar_t buffer[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameExW(process, nullptr, buffer, MAX_PATH);
+  const DWORD length = GetModuleFileNameExW(process.Get(), nullptr, buffer, MAX_PATH);
   if (length != 0)
     path.assign(buffer, length);
-  CloseHandle(process);
   return path;
 }
 

@@ -1,4 +1,5 @@
 #include "RemovalTool/ProductFinder.h"
+#include "detail/Profile.h"
 
 #include "RemovalTool/Log.h"
 #include "RemovalTool/ProductInfo.h"
@@ -42,23 +43,20 @@ void ProductFinder::Search() {
 }
 
 void ProductFinder::FindInstalledProducts() {
-  for (int kind : candidateKinds_) {
-    auto module = GetProductInfoByKind(kind, source_);
-    if (module && module->IsInstalled())
-      foundKinds_.insert(kind);
-  }
+  const Detail::ProfileScope profile("search: installed modules");
+  ForEachModule(candidateKinds_, source_, [this](const std::shared_ptr<IProductInfo>& module) {
+    if (module->IsInstalled())
+      foundKinds_.insert(module->Kind());
+  });
 }
 
 void ProductFinder::GetFoundProducts(FoundProductList& products) {
-  for (int kind : foundKinds_) {
-    auto module = GetProductInfoByKind(kind, source_);
-    if (!module)
-      continue;
+  ForEachModule(foundKinds_, source_, [&products](const std::shared_ptr<IProductInfo>& module) {
     const ProductVersion v = module->Version();
     products.push_back({module->ModuleKey(), module->ProductCode(),
                         std::to_wstring(v.Major) + L"." + std::to_wstring(v.Minor) + L"." + std::to_wstring(v.Build) +
                             L"." + std::to_wstring(v.Revision)});
-  }
+  });
 }
 
 void ProductFinder::GetFoundPaths(std::set<std::wstring>& paths) { paths = foundPaths_; }
@@ -159,35 +157,42 @@ void DeleteTree(const std::wstring& folder, DWORD attributes, FailureMap& failur
 } // namespace
 
 void ProductFinder::SearchFileSystem() {
+  const Detail::ProfileScope profile("search: file system");
   progress_(L"Searching in file system...");
-  for (int kind : foundKinds_) {
-    auto module = GetProductInfoByKind(kind, source_);
-    if (!module)
-      continue;
+  ForEachModule(foundKinds_, source_, [this](const std::shared_ptr<IProductInfo>& module) {
     const std::wstring installPath = module->InstallPath();
     if (!installPath.empty())
       foldersToRemove_.insert(installPath);
-  }
+  });
   if (!versioner_)
     return;
-  for (const std::wstring& entry : versioner_->Files(candidateKinds_)) {
-    // The entry's own status: a link at a trace path is a trace, what it points to is not.
-    const DWORD attributes = Detail::EntryAttributes(entry);
-    if (Detail::IsAbsent(attributes))
-      continue;
-    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    // An install folder that names a system folder (a drive root, Program Files): the removal
-    // keeps it, so what is in it is no trace of the product either.
-    if (folder && IsProtectedFolder(entry)) {
-      RT_LOG_WARNING(L"not listing a system folder or one of its parents: " << entry);
-      continue;
-    }
-    if (folder)
-      foldersToRemove_.insert(entry);
-    else
-      filesToRemove_.insert(entry);
-    ListTree(entry, attributes, foundPaths_);
+  std::set<std::wstring> files;
+  {
+    const Detail::ProfileScope listing("file system: the generation's file list");
+    files = versioner_->Files(candidateKinds_);
   }
+  {
+    const Detail::ProfileScope walks("file system: walks of the found entries");
+    for (const std::wstring& entry : files) {
+      // The entry's own status: a link at a trace path is a trace, what it points to is not.
+      const DWORD attributes = Detail::EntryAttributes(entry);
+      if (Detail::IsAbsent(attributes))
+        continue;
+      const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      // An install folder that names a system folder (a drive root, Program Files): the removal
+      // keeps it, so what is in it is no trace of the product either.
+      if (folder && IsProtectedFolder(entry)) {
+        RT_LOG_WARNING(L"not listing a system folder or one of its parents: " << entry);
+        continue;
+      }
+      if (folder)
+        foldersToRemove_.insert(entry);
+      else
+        filesToRemove_.insert(entry);
+      ListTree(entry, attributes, foundPaths_);
+    }
+  }
+  const Detail::ProfileScope shortcuts("file system: shortcuts");
   for (const std::wstring& shortcut : versioner_->Shortcuts(candidateKinds_)) {
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::path(shortcut), ec) && !ec)

@@ -1,4 +1,5 @@
 #include "RemovalTool/ProductInfo.h"
+#include "detail/Profile.h"
 
 #include "RemovalTool/Log.h"
 #include "RemovalTool/Msi.h"
@@ -216,14 +217,11 @@ bool ProductInfoImpl::IsInstalled() {
     return false;
   // No presence check: a missing member fails as null, like the other unconditional reads.
   const std::wstring uninstallKey = Wide(module_["reg"]["AppUninstall"].get<std::string>());
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, uninstallKey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
-    return false;
-  RegCloseKey(key);
-  return true;
+  return RemovalTool::Registry::KeyOpens(HKEY_CURRENT_USER, uninstallKey, KEY_READ | KEY_WOW64_32KEY);
 }
 
 std::wstring ProductInfoImpl::InstallPath() {
+  const RemovalTool::Detail::ProfileScope profile("module: install path");
   if (!installPath_.empty())
     return installPath_;
   try {

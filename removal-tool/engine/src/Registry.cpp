@@ -1,52 +1,41 @@
 #include "RemovalTool/Registry.h"
 
+#include "WinCommon/Handles.h"
+
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace RemovalTool {
 
-REGSAM Registry::ReadMask(RegistryView view) {
+REGSAM Registry::ViewFlag(RegistryView view) {
   switch (view) {
-  case 1:
-    return KEY_READ | KEY_WOW64_64KEY;
-  case 2:
-    return KEY_READ | KEY_WOW64_32KEY;
-  default:
-    return KEY_READ;
+  case RegistryView::Bits64:
+    return KEY_WOW64_64KEY;
+  case RegistryView::Bits32:
+    return KEY_WOW64_32KEY;
+  case RegistryView::Default:
+    break;
   }
+  return 0;
 }
+
+REGSAM Registry::ReadMask(RegistryView view) { return KEY_READ | ViewFlag(view); }
+
+RegistryView Registry::WidestView() { return IsWow64() ? RegistryView::Bits64 : RegistryView::Bits32; }
 
 namespace {
 
+using WinCommon::RegistryKey;
+
 constexpr DWORD NameBufferLength = 260;
-
-class KeyHandle {
-public:
-  KeyHandle() = default;
-  ~KeyHandle() { Close(); }
-  KeyHandle(const KeyHandle&) = delete;
-  KeyHandle& operator=(const KeyHandle&) = delete;
-
-  bool Open(HKEY root, const std::wstring& path, REGSAM mask) {
-    return RegOpenKeyExW(root, path.c_str(), 0, mask, &key_) == ERROR_SUCCESS;
-  }
-  void Close() {
-    if (key_ != nullptr)
-      RegCloseKey(key_);
-    key_ = nullptr;
-  }
-  HKEY Get() const { return key_; }
-
-private:
-  HKEY key_ = nullptr;
-};
 
 enum class StringRead { Failed, NoData, Read };
 
 StringRead ReadStringValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::wstring& text,
                            REGSAM mask) {
-  KeyHandle key;
-  if (!key.Open(root, keyPath, mask))
+  const RegistryKey key(root, keyPath, mask);
+  if (!key)
     return StringRead::Failed;
   DWORD size = 0;
   if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
@@ -110,36 +99,17 @@ bool DeleteSubKeys(HKEY key, const std::wstring& path, DeleteChild deleteChild) 
   }
 }
 
-// rerun: whether a refused last deletion may run the whole walk once more. That second run
-// does not run again, so a key that keeps refusing cannot make the calls nest without end.
-void DeleteTreeDefaultView(HKEY root, const std::wstring& path, bool rerun) {
+// Deletes a key tree in a view. A key whose last deletion is refused in the 64-bit or 32-bit
+// view is tried once more in the process's default view; refused there too, the default
+// view's walk runs once more (rerun) and no further, so the calls cannot nest without end.
+void DeleteTree(HKEY root, const std::wstring& path, RegistryView view, bool rerun) {
   if (!Deletable(path))
     return;
-  if (DeleteOneKey(root, path, 0) == ERROR_SUCCESS)
-    return;
-  KeyHandle key;
-  if (!key.Open(root, path, KEY_READ))
-    return;
-  {
-    wchar_t name[NameBufferLength] = {};
-    DWORD length = NameBufferLength;
-    if (RegEnumKeyExW(key.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      return;
-  }
-  if (!DeleteSubKeys(key.Get(), path, [root](const std::wstring& child) { DeleteTreeDefaultView(root, child, true); }))
-    return;
-  key.Close();
-  if (DeleteOneKey(root, path, 0) == ERROR_ACCESS_DENIED && rerun)
-    DeleteTreeDefaultView(root, path, false);
-}
-
-void DeleteTreeInView(HKEY root, const std::wstring& path, REGSAM viewFlag) {
-  if (!Deletable(path))
-    return;
+  const REGSAM viewFlag = Registry::ViewFlag(view);
   if (DeleteOneKey(root, path, viewFlag) == ERROR_SUCCESS)
     return;
-  KeyHandle key;
-  if (!key.Open(root, path, KEY_ALL_ACCESS | viewFlag))
+  RegistryKey key(root, path, view == RegistryView::Default ? KEY_READ : KEY_ALL_ACCESS | viewFlag);
+  if (!key)
     return;
   {
     wchar_t name[NameBufferLength] = {};
@@ -147,12 +117,15 @@ void DeleteTreeInView(HKEY root, const std::wstring& path, REGSAM viewFlag) {
     if (RegEnumKeyExW(key.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
       return;
   }
-  if (!DeleteSubKeys(key.Get(), path,
-                     [root, viewFlag](const std::wstring& child) { DeleteTreeInView(root, child, viewFlag); }))
+  if (!DeleteSubKeys(key.Get(), path, [root, view](const std::wstring& child) { DeleteTree(root, child, view, true); }))
     return;
-  key.Close();
-  if (DeleteOneKey(root, path, viewFlag) == ERROR_ACCESS_DENIED)
-    DeleteTreeDefaultView(root, path, true);
+  key.Reset();
+  if (DeleteOneKey(root, path, viewFlag) != ERROR_ACCESS_DENIED)
+    return;
+  if (view != RegistryView::Default)
+    DeleteTree(root, path, RegistryView::Default, true);
+  else if (rerun)
+    DeleteTree(root, path, RegistryView::Default, false);
 }
 
 } // namespace
@@ -181,8 +154,8 @@ bool ReadString(HKEY root, const std::wstring& keyPath, const std::wstring& valu
 
 bool ReadBinary(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, std::string& bytes,
                 RegistryView view) {
-  KeyHandle key;
-  if (!key.Open(root, keyPath, Registry::ReadMask(view)))
+  const RegistryKey key(root, keyPath, Registry::ReadMask(view));
+  if (!key)
     return false;
   DWORD size = 0;
   if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
@@ -213,10 +186,11 @@ std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesOf(HKEY key) {
   return names;
 }
 
-std::map<std::wstring, std::string> GetValuesOf(HKEY key) {
-  std::map<std::wstring, std::string> values;
+void ForEachValueOf(HKEY key, const std::function<void(const std::wstring&, const std::string&)>& visit) {
   std::vector<wchar_t> name(16384);
   std::vector<BYTE> data(65536);
+  std::wstring nameText;
+  std::string bytes;
   for (DWORD index = 0;; ++index) {
     DWORD nameLength = static_cast<DWORD>(name.size());
     DWORD dataLength = static_cast<DWORD>(data.size());
@@ -240,17 +214,23 @@ std::map<std::wstring, std::string> GetValuesOf(HKEY key) {
       // meanwhile answers "key deleted" at every index).
       break;
     }
-    values.emplace(std::wstring(name.data(), nameLength),
-                   std::string(reinterpret_cast<const char*>(data.data()), dataLength));
+    nameText.assign(name.data(), nameLength);
+    bytes.assign(reinterpret_cast<const char*>(data.data()), dataLength);
+    visit(nameText, bytes);
   }
+}
+
+std::map<std::wstring, std::string> GetValuesOf(HKEY key) {
+  std::map<std::wstring, std::string> values;
+  ForEachValueOf(key, [&values](const std::wstring& name, const std::string& bytes) { values.emplace(name, bytes); });
   return values;
 }
 
 namespace {
 
 std::shared_ptr<std::set<std::wstring>> SubKeyNames(HKEY root, const std::wstring& keyPath, REGSAM mask) {
-  KeyHandle key;
-  if (!key.Open(root, keyPath, mask))
+  const RegistryKey key(root, keyPath, mask);
+  if (!key)
     return nullptr;
   return GetSubKeyNamesOf(key.Get());
 }
@@ -265,11 +245,21 @@ std::shared_ptr<std::set<std::wstring>> GetSubKeyNamesInView(const std::wstring&
   return SubKeyNames(HKEY_LOCAL_MACHINE, keyPath, Registry::ReadMask(view));
 }
 
-void DeleteKeyTree(HKEY root, const std::wstring& keyPath, bool view64) {
-  DeleteTreeInView(root, keyPath, view64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+bool KeyOpens(HKEY root, const std::wstring& keyPath, REGSAM access) {
+  return RegistryKey(root, keyPath, access).Valid();
 }
 
-void DeleteKeyTreeDefaultView(HKEY root, const std::wstring& keyPath) { DeleteTreeDefaultView(root, keyPath, true); }
+void DeleteKeyTree(HKEY root, const std::wstring& keyPath, RegistryView view) { DeleteTree(root, keyPath, view, true); }
+
+void DeleteKeyTreeDefaultView(HKEY root, const std::wstring& keyPath) {
+  DeleteTree(root, keyPath, RegistryView::Default, true);
+}
+
+void DeleteValue(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, RegistryView view) {
+  const RegistryKey key(root, keyPath, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | ViewFlag(view));
+  if (key)
+    RegDeleteValueW(key.Get(), valueName.c_str());
+}
 
 } // namespace Registry
 } // namespace RemovalTool

@@ -1,24 +1,18 @@
 #include "RemovalTool/ProductFinder.h"
+#include "detail/Profile.h"
 
 #include "RemovalTool/ProductInfo.h"
 #include "RemovalTool/Versioner.h"
 #include "WinCommon/Convert.h"
 #include "WinCommon/Handles.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
 namespace RemovalTool {
 
 namespace {
-
-bool KeyOpens(HKEY root, const std::wstring& keyPath, REGSAM access) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, access, &key) != ERROR_SUCCESS)
-    return false;
-  RegCloseKey(key);
-  return true;
-}
 
 struct RootView {
   HKEY root;
@@ -29,20 +23,27 @@ struct RootView {
 std::vector<RootView> BothViews() {
   std::vector<RootView> walk;
   if (IsWow64()) {
-    walk.push_back({HKEY_LOCAL_MACHINE, 1});
-    walk.push_back({HKEY_CURRENT_USER, 1});
+    walk.push_back({HKEY_LOCAL_MACHINE, RegistryView::Bits64});
+    walk.push_back({HKEY_CURRENT_USER, RegistryView::Bits64});
   }
-  walk.push_back({HKEY_LOCAL_MACHINE, 2});
-  walk.push_back({HKEY_CURRENT_USER, 2});
+  walk.push_back({HKEY_LOCAL_MACHINE, RegistryView::Bits32});
+  walk.push_back({HKEY_CURRENT_USER, RegistryView::Bits32});
   return walk;
 }
 
-// Every value of a key with its data, in one enumeration.
-std::map<std::wstring, std::string> ValuesWithData(HKEY root, const std::wstring& keyPath, RegistryView view) {
+// A value's data as it is now; false when the key or the value is missing.
+bool ReadLiveValue(HKEY root, RegistryView view, const std::wstring& keyPath, const std::wstring& valueName,
+                   std::string& bytes) {
   const WinCommon::RegistryKey key(root, keyPath, Registry::ReadMask(view));
-  if (!key)
-    return {};
-  return Registry::GetValuesOf(key.Get());
+  DWORD size = 0;
+  if (!key || RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    return false;
+  bytes.assign(size, '\0');
+  if (size != 0 && RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr,
+                                    reinterpret_cast<BYTE*>(&bytes[0]), &size) != ERROR_SUCCESS)
+    bytes.clear();
+  bytes.resize(std::min<size_t>(bytes.size(), size));
+  return true;
 }
 
 // The data as a registry string read gives it: UTF-16 up to the first zero unit.
@@ -69,63 +70,63 @@ std::wstring GetRootKeyName(HKEY root) {
 }
 
 std::vector<std::wstring> GetRegistryValueNames(HKEY root, const std::wstring& keyPath, RegistryView view) {
+  const Detail::ProfileScope profile("registry: value names");
   std::vector<std::wstring> names;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, Registry::ReadMask(view), &key) != ERROR_SUCCESS)
+  const WinCommon::RegistryKey key(root, keyPath, Registry::ReadMask(view));
+  if (!key)
     return names;
   std::vector<wchar_t> name(16384);
   for (DWORD index = 0;; ++index) {
     DWORD length = static_cast<DWORD>(name.size());
     // Only the names are wanted: asking for no data means no value is ever cut off for
     // data larger than a buffer.
-    const LONG result = RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-    if (result == ERROR_NO_MORE_ITEMS)
-      break;
+    const LONG result = RegEnumValueW(key.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (result == ERROR_SUCCESS)
       names.emplace_back(name.data(), length);
     else if (result != ERROR_MORE_DATA)
       break;
   }
-  RegCloseKey(key);
   return names;
 }
 
 void ProductFinder::SearchRegistry() {
+  const Detail::ProfileScope profile("search: registry");
   try {
     progress_(L"Searching in registry...");
     const std::vector<RootView> walk = BothViews();
 
-    // Value names of each scan key per root and view, read once for both steps below.
-    std::map<std::tuple<std::wstring, HKEY, RegistryView>, std::vector<std::wstring>> names;
-    auto namesOf = [&](HKEY root, const std::wstring& keyPath, RegistryView view) -> const std::vector<std::wstring>& {
-      auto key = std::make_tuple(keyPath, root, view);
-      auto found = names.find(key);
-      if (found == names.end())
-        found = names.emplace(key, GetRegistryValueNames(root, keyPath, view)).first;
-      return found->second;
-    };
-
+    // The values of each scan key that name the product, per root and view: the scan reads
+    // each key once, and the found values are shown from what it read.
+    std::map<std::tuple<std::wstring, HKEY, RegistryView>, ScanValues> matched;
     for (const std::wstring& scanKey : scanKeys_) {
       for (const RootView& rv : walk)
-        SearchRegistryValues(rv.root, scanKey, namesOf(rv.root, scanKey, rv.view), rv.view);
+        matched[std::make_tuple(scanKey, rv.root, rv.view)] = SearchRegistryValues(rv.root, scanKey, rv.view);
     }
-    for (const std::wstring& entry : foundRegistryValues_) {
-      std::wstring keyPath, valueName;
-      if (!SplitFoundValue(entry, keyPath, valueName))
-        continue;
-      for (const RootView& rv : walk) {
-        // Shown where it names the product, as it is deleted there only.
-        if (ValueNamesProduct(rv.root, keyPath, valueName, rv.view))
-          MatchRegistryValue(rv.root, entry, valueName, namesOf(rv.root, keyPath, rv.view));
-      }
+    // Shown where it names the product, as it is deleted there only.
+    const ValueReader fromScan = [&matched](HKEY root, RegistryView view, const std::wstring& keyPath,
+                                            const std::wstring& valueName, std::string& bytes) {
+      const auto values = matched.find(std::make_tuple(keyPath, root, view));
+      if (values == matched.end())
+        return false;
+      const auto value = values->second.find(valueName);
+      if (value == values->second.end())
+        return false;
+      bytes = value->second;
+      return true;
+    };
+    {
+      const Detail::ProfileScope foundValues("registry: found values");
+      ForEachProductValue(fromScan, [&](HKEY root, RegistryView, const std::wstring& entry, const std::wstring&,
+                                        const std::wstring&) { foundRegistryKeys_.insert(GetRootKeyName(root) + entry); });
     }
 
     if (versioner_) {
       for (const std::wstring& service : versioner_->ServiceNames()) {
         const std::wstring keyPath = ServicesKeyPath + L"\\" + service;
-        if (KeyOpens(HKEY_LOCAL_MACHINE, keyPath, KEY_READ))
+        if (Registry::KeyOpens(HKEY_LOCAL_MACHINE, keyPath, KEY_READ))
           foundRegistryKeys_.insert(L"HKEY_LOCAL_MACHINE\\" + keyPath);
       }
+      const Detail::ProfileScope keys("registry: the generation's keys");
       for (const std::wstring& keyPath : versioner_->RegistryKeys()) {
         SearchRegistryKey(HKEY_CURRENT_USER, keyPath);
         SearchRegistryKey(HKEY_LOCAL_MACHINE, keyPath);
@@ -133,16 +134,14 @@ void ProductFinder::SearchRegistry() {
       }
     }
 
-    for (int kind : foundKinds_) {
-      auto module = GetProductInfoByKind(kind, source_);
-      if (!module)
-        continue;
+    const Detail::ProfileScope moduleKeys("registry: the modules' keys");
+    ForEachModule(foundKinds_, source_, [this](const std::shared_ptr<IProductInfo>& module) {
       for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         SearchRegistryKey(root, module->AppRootKey());
         SearchRegistryKey(root, module->AppInstallationKey());
         SearchRegistryKey(root, module->AppUninstallKey());
       }
-    }
+    });
   } catch (...) {
     // The registry phase ends with what it found so far.
   }
@@ -152,14 +151,22 @@ void ProductFinder::SearchRegistryKey(HKEY root, const std::wstring& keyPath) {
   if (keyPath.empty())
     return;
   const std::wstring text = GetRootKeyName(root) + keyPath;
-  HKEY key = nullptr;
+  // Found already, with everything below it (the modules' keys lie in the generation's).
+  if (foundRegistryKeys_.count(text) != 0)
+    return;
   std::shared_ptr<std::set<std::wstring>> subKeys;
-  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  WinCommon::RegistryKey key;
+  {
+    const Detail::ProfileScope profile("registry: key opens");
+    key.Open(root, keyPath, KEY_READ);
+  }
+  if (key) {
     foundRegistryKeys_.insert(text);
     // Subkeys of the default view, read through the same handle.
-    subKeys = Registry::GetSubKeyNamesOf(key);
-    RegCloseKey(key);
-  } else if (IsWow64() && KeyOpens(root, keyPath, KEY_READ | KEY_WOW64_64KEY)) {
+    const Detail::ProfileScope profile("registry: subkey lists");
+    subKeys = Registry::GetSubKeyNamesOf(key.Get());
+    key.Reset();
+  } else if (IsWow64() && Registry::KeyOpens(root, keyPath, KEY_READ | KEY_WOW64_64KEY)) {
     // A key that exists only in the 64-bit view is shown, its subkeys are not.
     foundRegistryKeys_.insert(text);
   }
@@ -211,47 +218,53 @@ bool Matches(Rule rule, const std::wstring& name, const std::string& bytes, cons
 
 } // namespace
 
-void ProductFinder::SearchRegistryValues(HKEY root, const std::wstring& scanKey, const std::vector<std::wstring>& names,
-                                         RegistryView view) {
+ProductFinder::ScanValues ProductFinder::SearchRegistryValues(HKEY root, const std::wstring& scanKey,
+                                                             RegistryView view) {
+  ScanValues matched;
   if (startupAppName_.empty())
-    return;
+    return matched;
   const Rule rule = RuleOf(scanKey);
   if (rule == Rule::None)
-    return;
+    return matched;
+  const Detail::ProfileScope profile("registry: scan-key values");
+  const WinCommon::RegistryKey key(root, scanKey, Registry::ReadMask(view));
+  if (!key)
+    return matched;
   const std::string narrowName = rule == Rule::Binary ? WinCommon::Utf16ToUtf8(startupAppName_).ToString() : std::string();
-  // The data rules read every value's data: all of it in one enumeration, not one open per value.
-  std::map<std::wstring, std::string> data;
-  if (rule == Rule::Binary || rule == Rule::String)
-    data = ValuesWithData(root, scanKey, view);
-  for (const std::wstring& name : names) {
-    const auto found = data.find(name);
-    const std::string bytes = found != data.end() ? found->second : std::string();
-    if (Matches(rule, name, bytes, startupAppName_, narrowName))
+  // Every value with its data in one enumeration: names alone would cost Wine a second read
+  // of each value.
+  Registry::ForEachValueOf(key.Get(), [&](const std::wstring& name, const std::string& bytes) {
+    if (Matches(rule, name, bytes, startupAppName_, narrowName)) {
       foundRegistryValues_.insert(scanKey + L"\\" + name);
-  }
+      matched.emplace(name, bytes);
+    }
+  });
+  return matched;
 }
 
-bool ProductFinder::ValueNamesProduct(HKEY root, const std::wstring& scanKey, const std::wstring& valueName,
-                                      RegistryView view) const {
+bool ProductFinder::ValueNamesProduct(const std::wstring& scanKey, const std::wstring& valueName,
+                                      const std::string& bytes) const {
   if (startupAppName_.empty())
     return false;
   const Rule rule = RuleOf(scanKey);
-  std::string bytes;
-  if (rule == Rule::Binary || rule == Rule::String)
-    Registry::ReadBinary(root, scanKey, valueName, bytes, view);
   const std::string narrowName = rule == Rule::Binary ? WinCommon::Utf16ToUtf8(startupAppName_).ToString() : std::string();
   return Matches(rule, valueName, bytes, startupAppName_, narrowName);
 }
 
-void ProductFinder::MatchRegistryValue(HKEY root, const std::wstring& entry, const std::wstring& valueName,
-                                       const std::vector<std::wstring>& names) {
-  for (const std::wstring& name : names) {
-    if (name == valueName) {
-      foundRegistryKeys_.insert(GetRootKeyName(root) + entry);
-      return;
+void ProductFinder::ForEachProductValue(const ValueReader& read, const ValueVisitor& visit) const {
+  for (const std::wstring& entry : foundRegistryValues_) {
+    std::wstring keyPath, valueName;
+    if (!SplitFoundValue(entry, keyPath, valueName))
+      continue;
+    for (const RootView& rv : BothViews()) {
+      std::string bytes;
+      if (read(rv.root, rv.view, keyPath, valueName, bytes) && ValueNamesProduct(keyPath, valueName, bytes))
+        visit(rv.root, rv.view, entry, keyPath, valueName);
     }
   }
 }
+
+void ProductFinder::ForEachProductValue(const ValueVisitor& visit) const { ForEachProductValue(ReadLiveValue, visit); }
 
 bool ProductFinder::SplitFoundValue(const std::wstring& entry, std::wstring& keyPath, std::wstring& valueName) const {
   // The entry is a scan key, "\" and the whole value name; a value name may itself be a path.

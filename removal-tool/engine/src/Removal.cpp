@@ -81,10 +81,10 @@ void ProductFinder::StopServices() {
 void ProductFinder::DeleteKeyEverywhere(const std::wstring& keyPath) {
   if (IsWow64()) {
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
-      Registry::DeleteKeyTree(root, keyPath, true);
+      Registry::DeleteKeyTree(root, keyPath, RegistryView::Bits64);
   }
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
-    Registry::DeleteKeyTree(root, keyPath, false);
+    Registry::DeleteKeyTree(root, keyPath, RegistryView::Bits32);
 }
 
 void ProductFinder::RemoveFolder(const std::wstring& folder, FailureMap& failures) {
@@ -132,10 +132,7 @@ void ProductFinder::Remove() {
   }
   StopServices();
 
-  for (int kind : foundKinds_) {
-    auto module = GetProductInfoByKind(kind, source_);
-    if (!module)
-      continue;
+  ForEachModule(foundKinds_, source_, [this](const std::shared_ptr<IProductInfo>& module) {
     Process::TerminateByName(module->AppExeName(), L"");
     progress_(L"Uninstalling: " + module->ModuleKey());
     const int type = module->Type();
@@ -145,7 +142,7 @@ void ProductFinder::Remove() {
     } else if (type == 2) {
       MakeExeInstaller(module)->Uninstall();
     }
-  }
+  });
 
   progress_(L"Removing Shortcuts...");
   if (versioner_) {
@@ -188,47 +185,21 @@ void ProductFinder::Remove() {
   }
 
   progress_(L"Removing registry keys...");
-  const bool view64 = IsWow64();
   if (versioner_) {
     for (const std::wstring& service : versioner_->ServiceNames())
-      Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, ServicesKeyPath + L"\\" + service, view64);
+      Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, ServicesKeyPath + L"\\" + service, Registry::WidestView());
     for (const std::wstring& keyPath : versioner_->RegistryKeys())
       DeleteKeyEverywhere(keyPath);
   }
-  for (int kind : foundKinds_) {
-    auto module = GetProductInfoByKind(kind, source_);
-    if (!module)
-      continue;
+  ForEachModule(foundKinds_, source_, [this](const std::shared_ptr<IProductInfo>& module) {
     DeleteKeyEverywhere(module->AppRootKey());
     DeleteKeyEverywhere(module->AppInstallationKey());
     DeleteKeyEverywhere(module->AppUninstallKey());
-  }
+  });
 
-  for (const std::wstring& entry : foundRegistryValues_) {
-    std::wstring keyPath, valueName;
-    if (!SplitFoundValue(entry, keyPath, valueName))
-      continue;
-    struct ViewMask {
-      RegistryView view;
-      REGSAM mask;
-    };
-    std::vector<ViewMask> views;
-    if (view64)
-      views.push_back({1, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_WOW64_64KEY});
-    views.push_back({2, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_WOW64_32KEY});
-    for (const ViewMask& vm : views) {
-      for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        // A value of the same name elsewhere (TypedPaths "url1") may be another program's.
-        if (!ValueNamesProduct(root, keyPath, valueName, vm.view))
-          continue;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(root, keyPath.c_str(), 0, vm.mask, &key) == ERROR_SUCCESS) {
-          RegDeleteValueW(key, valueName.c_str());
-          RegCloseKey(key);
-        }
-      }
-    }
-  }
+  // A value of the same name elsewhere (TypedPaths "url1") may be another program's.
+  ForEachProductValue([](HKEY root, RegistryView view, const std::wstring&, const std::wstring& keyPath,
+                         const std::wstring& valueName) { Registry::DeleteValue(root, keyPath, valueName, view); });
 
   for (auto& failure : failures) {
     if (failure.second == ERROR_ACCESS_DENIED)

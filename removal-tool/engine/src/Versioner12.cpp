@@ -1,4 +1,5 @@
 #include "RemovalTool/Versioner.h"
+#include "detail/Profile.h"
 
 #include "RemovalTool/Paths.h"
 #include "RemovalTool/ProductInfo.h"
@@ -32,6 +33,24 @@ bool Exists(const std::wstring& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::path(path), ec) && !ec;
 }
+
+// The words and shell folders the generation's paths are made of.
+struct PathWords {
+  explicit PathWords(void* source)
+      : blank(source != nullptr), maker(GetCompanyName(source)), family(GetProductFamilyName(source)),
+        product(blank ? L"" : ProductWord), generation(blank ? L"" : GenerationWord),
+        localAppData(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA)),
+        commonPrograms(GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS)), appData(GetUserAppDataPath()) {}
+
+  const bool blank;
+  const std::wstring maker;
+  const std::wstring family;
+  const std::wstring product;
+  const std::wstring generation;
+  const std::wstring localAppData;
+  const std::wstring commonPrograms;
+  const std::wstring appData;
+};
 
 std::wstring TempFolder() {
   return std::filesystem::path(GetUniqueTempPath(L"")).parent_path().wstring();
@@ -74,14 +93,7 @@ std::set<std::wstring> Versioner12::RegistryKeys() {
 }
 
 std::set<std::wstring> Versioner12::Files(const std::set<int>& kinds) {
-  const bool blank = source_ != nullptr;
-  const std::wstring maker = GetCompanyName(source_);
-  const std::wstring family = GetProductFamilyName(source_);
-  const std::wstring product = blank ? L"" : ProductWord;
-  const std::wstring generation = blank ? L"" : GenerationWord;
-  const std::wstring localAppData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
-  const std::wstring commonPrograms = GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS);
-  const std::wstring appData = GetUserAppDataPath();
+  const PathWords words(source_);
 
   std::set<std::wstring> files;
   auto addExisting = [&files](const std::wstring& path) {
@@ -90,35 +102,32 @@ std::set<std::wstring> Versioner12::Files(const std::set<int>& kinds) {
   };
 
   files.insert(Path::GetOldInstallerFolder(generationName_));
-  files.insert(Path::GetCompanyProgramDataFolder(blank) + L"\\" + generation);
-  files.insert(Path::GetUserSettingsPath(blank));
+  files.insert(Path::GetCompanyProgramDataFolder(words.blank) + L"\\" + words.generation);
+  files.insert(Path::GetUserSettingsPath(words.blank));
   const std::vector<std::wstring> settings = SettingsNames();
   for (const std::wstring& name : settings)
-    files.insert(localAppData + L"\\" + family + name);
+    files.insert(words.localAppData + L"\\" + words.family + name);
   for (const std::wstring& name : settings)
-    files.insert(localAppData + L"\\Halverond_Software" + name);
+    files.insert(words.localAppData + L"\\Halverond_Software" + name);
 
-  for (int kind : kinds) {
-    auto module = GetProductInfoByKind(kind, source_);
-    if (!module)
-      continue;
+  ForEachModule(kinds, source_, [&](const std::shared_ptr<IProductInfo>& module) {
     addExisting(module->InstallPath());
     const std::wstring oldName = module->OldAppName();
     if (!oldName.empty())
-      addExisting(commonPrograms + L"\\" + family + L"\\" + oldName);
+      addExisting(words.commonPrograms + L"\\" + words.family + L"\\" + oldName);
     const std::wstring appName = module->AppName();
-    if (!appData.empty() && !appName.empty())
-      addExisting(appData + L"\\" + appName);
+    if (!words.appData.empty() && !appName.empty())
+      addExisting(words.appData + L"\\" + appName);
+  });
+  if (!words.appData.empty()) {
+    addExisting(words.appData + L"\\Halverond Software");
+    addExisting(words.appData + L"\\" + words.product);
+    addExisting(words.appData + L"\\" + words.maker + L"\\" + words.product);
   }
-  if (!appData.empty()) {
-    addExisting(appData + L"\\Halverond Software");
-    addExisting(appData + L"\\" + product);
-    addExisting(appData + L"\\" + maker + L"\\" + product);
-  }
-  addExisting(localAppData + L"\\Halverond\\Temp\\Halverond_Message_2.exe");
+  addExisting(words.localAppData + L"\\Halverond\\Temp\\Halverond_Message_2.exe");
   const std::wstring temp = TempFolder();
   addExisting(temp + L"\\" + generationName_);
-  addExisting(temp + L"\\" + maker + L"\\" + generationName_);
+  addExisting(temp + L"\\" + words.maker + L"\\" + generationName_);
 
   const std::set<std::wstring> folders = Folders(kinds);
   files.insert(folders.begin(), folders.end());
@@ -144,10 +153,7 @@ std::set<std::wstring> Versioner12::Shortcuts(const std::set<int>& kinds) {
   const std::wstring appData = GetSpecialFolderPath(CSIDL_APPDATA);
 
   std::set<std::wstring> shortcuts;
-  for (int kind : kinds) {
-    auto module = GetProductInfoByKind(kind, source_);
-    if (!module)
-      continue;
+  ForEachModule(kinds, source_, [&](const std::shared_ptr<IProductInfo>& module) {
     const std::wstring oldName = module->OldAppName();
     if (!oldName.empty()) {
       const std::wstring folder = programs + L"\\" + oldName;
@@ -162,46 +168,38 @@ std::set<std::wstring> Versioner12::Shortcuts(const std::set<int>& kinds) {
       shortcuts.insert(desktop + L"\\" + appName + L".lnk");
       shortcuts.insert(appData + L"\\Microsoft\\Internet Explorer\\Quick Launch\\" + appName + L".lnk");
     }
-  }
+  });
   return shortcuts;
 }
 
 std::set<std::wstring> Versioner12::Folders(const std::set<int>& kinds) {
-  const bool blank = source_ != nullptr;
-  const std::wstring maker = GetCompanyName(source_);
-  const std::wstring family = GetProductFamilyName(source_);
-  const std::wstring product = blank ? L"" : ProductWord;
-  const std::wstring localAppData = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
-  const std::wstring commonPrograms = GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS);
-  const std::wstring appData = GetUserAppDataPath();
+  const Detail::ProfileScope profile("words.generation lists: empty folders");
+  const PathWords words(source_);
 
   std::set<std::wstring> folders;
   auto addEmpty = [&folders](const std::wstring& path) {
     if (Detail::IsEmptyEntry(path))
       folders.insert(path);
   };
-  addEmpty(Path::GetCompanyProgramDataFolder(blank));
-  addEmpty(localAppData + L"\\" + family);
-  addEmpty(localAppData + L"\\Halverond_Software");
-  addEmpty(localAppData + L"\\Halverond\\Temp");
-  addEmpty(localAppData + L"\\Halverond");
-  addEmpty(commonPrograms + L"\\" + family);
-  if (!appData.empty()) {
-    addEmpty(appData + L"\\Halverond Software");
-    addEmpty(appData + L"\\" + maker);
-    addEmpty(appData + L"\\" + product);
+  addEmpty(Path::GetCompanyProgramDataFolder(words.blank));
+  addEmpty(words.localAppData + L"\\" + words.family);
+  addEmpty(words.localAppData + L"\\Halverond_Software");
+  addEmpty(words.localAppData + L"\\Halverond\\Temp");
+  addEmpty(words.localAppData + L"\\Halverond");
+  addEmpty(words.commonPrograms + L"\\" + words.family);
+  if (!words.appData.empty()) {
+    addEmpty(words.appData + L"\\Halverond Software");
+    addEmpty(words.appData + L"\\" + words.maker);
+    addEmpty(words.appData + L"\\" + words.product);
   }
-  for (int kind : kinds) {
-    auto module = GetProductInfoByKind(kind, source_);
-    if (!module)
-      continue;
+  ForEachModule(kinds, source_, [&](const std::shared_ptr<IProductInfo>& module) {
     const std::wstring oldName = module->OldAppName();
     if (!oldName.empty())
-      addEmpty(commonPrograms + L"\\" + family + L"\\" + oldName);
+      addEmpty(words.commonPrograms + L"\\" + words.family + L"\\" + oldName);
     const std::wstring appName = module->AppName();
-    if (!appData.empty() && !appName.empty())
-      addEmpty(Support::FileSystem::Combine(appData, appName));
-  }
+    if (!words.appData.empty() && !appName.empty())
+      addEmpty(Support::FileSystem::Combine(words.appData, appName));
+  });
   return folders;
 }
 

@@ -13,6 +13,7 @@
 
 namespace {
 
+using RemovalTool::RegistryView;
 using TestSupport::KeyExists;
 using TestSupport::RegistryKeyGuard;
 using TestSupport::UniqueKeyPath;
@@ -86,14 +87,14 @@ TEST(RegistryRead, StringAndBinaryValuesOfEveryShape) {
     EXPECT_EQ(c.stringRead, RemovalTool::Registry::ReadString(HKEY_CURRENT_USER, key.Path(), c.name, text));
     EXPECT_EQ(c.text, text);
 
-    for (RemovalTool::RegistryView view : {0, 1, 2}) {
+    for (RegistryView view : {RegistryView::Default, RegistryView::Bits64, RegistryView::Bits32}) {
       std::wstring inView = Unchanged;
       RemovalTool::Registry::ReadStringInView(HKEY_CURRENT_USER, key.Path(), c.name, inView, view);
-      EXPECT_EQ(c.text, inView) << "view " << view;
+      EXPECT_EQ(c.text, inView) << "view " << static_cast<int>(view);
     }
 
     std::string bytes = "<unchanged>";
-    EXPECT_EQ(c.binaryRead, RemovalTool::Registry::ReadBinary(HKEY_CURRENT_USER, key.Path(), c.name, bytes, 0));
+    EXPECT_EQ(c.binaryRead, RemovalTool::Registry::ReadBinary(HKEY_CURRENT_USER, key.Path(), c.name, bytes, RegistryView::Default));
     EXPECT_EQ(c.binaryRead ? c.data : std::string("<unchanged>"), bytes);
   }
 }
@@ -111,10 +112,10 @@ TEST(RegistryRead, MissingKeyOrValueLeavesTheOutput) {
     SCOPED_TRACE(w.label);
     std::wstring text = Unchanged;
     EXPECT_FALSE(RemovalTool::Registry::ReadString(HKEY_CURRENT_USER, w.path, w.name, text));
-    RemovalTool::Registry::ReadStringInView(HKEY_CURRENT_USER, w.path, w.name, text, 1);
+    RemovalTool::Registry::ReadStringInView(HKEY_CURRENT_USER, w.path, w.name, text, RegistryView::Bits64);
     EXPECT_EQ(Unchanged, text);
     std::string bytes = "<unchanged>";
-    EXPECT_FALSE(RemovalTool::Registry::ReadBinary(HKEY_CURRENT_USER, w.path, w.name, bytes, 2));
+    EXPECT_FALSE(RemovalTool::Registry::ReadBinary(HKEY_CURRENT_USER, w.path, w.name, bytes, RegistryView::Bits32));
     EXPECT_EQ("<unchanged>", bytes);
   }
 }
@@ -133,11 +134,11 @@ TEST(RegistryRead, ViewSelectsTheRedirectedKey) {
     std::wstring v;
     std::wstring only64;
   };
-  // Values other than 1 and 2 mean the default view, which is the 32-bit one here.
-  for (const ViewCase& c : {ViewCase{0, L"thirty-two", Unchanged}, ViewCase{1, L"sixty-four", L"64"},
-                            ViewCase{2, L"thirty-two", Unchanged}, ViewCase{7, L"thirty-two", Unchanged},
-                            ViewCase{-1, L"thirty-two", Unchanged}}) {
-    SCOPED_TRACE("view " + std::to_string(c.view));
+  // The default view is the 32-bit one here.
+  for (const ViewCase& c : {ViewCase{RegistryView::Default, L"thirty-two", Unchanged},
+                            ViewCase{RegistryView::Bits64, L"sixty-four", L"64"},
+                            ViewCase{RegistryView::Bits32, L"thirty-two", Unchanged}}) {
+    SCOPED_TRACE("view " + std::to_string(static_cast<int>(c.view)));
     std::wstring v = Unchanged;
     std::wstring only64 = Unchanged;
     RemovalTool::Registry::ReadStringInView(HKEY_LOCAL_MACHINE, key.Path(), L"v", v, c.view);
@@ -179,15 +180,16 @@ TEST(RegistrySubKeys, InViewListsTheKeysOfThatView) {
   ASSERT_TRUE(TestSupport::CreateKey(HKEY_LOCAL_MACHINE, key / L"x86\\leaf", KEY_WOW64_32KEY));
 
   using Names = std::set<std::wstring>;
-  for (const auto& c : {std::make_pair(0, Names{L"x86"}), std::make_pair(1, Names{L"x64"}),
-                        std::make_pair(2, Names{L"x86"})}) {
-    SCOPED_TRACE("view " + std::to_string(c.first));
+  for (const auto& c : {std::make_pair(RegistryView::Default, Names{L"x86"}),
+                        std::make_pair(RegistryView::Bits64, Names{L"x64"}),
+                        std::make_pair(RegistryView::Bits32, Names{L"x86"})}) {
+    SCOPED_TRACE("view " + std::to_string(static_cast<int>(c.first)));
     const auto names = RemovalTool::Registry::GetSubKeyNamesInView(key.Path(), c.first);
     ASSERT_TRUE(names);
     EXPECT_EQ(c.second, *names);
   }
-  EXPECT_EQ(nullptr, RemovalTool::Registry::GetSubKeyNamesInView(key / L"x86\\leaf", 2));
-  EXPECT_EQ(nullptr, RemovalTool::Registry::GetSubKeyNamesInView(key / L"x86", 1));
+  EXPECT_EQ(nullptr, RemovalTool::Registry::GetSubKeyNamesInView(key / L"x86\\leaf", RegistryView::Bits32));
+  EXPECT_EQ(nullptr, RemovalTool::Registry::GetSubKeyNamesInView(key / L"x86", RegistryView::Bits64));
 }
 
 struct Deleter {
@@ -197,9 +199,9 @@ struct Deleter {
 
 const std::vector<Deleter>& Deleters() {
   static const std::vector<Deleter> deleters = {
-      {"64-bit view", [](HKEY root, const std::wstring& path) { RemovalTool::Registry::DeleteKeyTree(root, path, true); }},
+      {"64-bit view", [](HKEY root, const std::wstring& path) { RemovalTool::Registry::DeleteKeyTree(root, path, RegistryView::Bits64); }},
       {"32-bit view",
-       [](HKEY root, const std::wstring& path) { RemovalTool::Registry::DeleteKeyTree(root, path, false); }},
+       [](HKEY root, const std::wstring& path) { RemovalTool::Registry::DeleteKeyTree(root, path, RegistryView::Bits32); }},
       {"default view",
        [](HKEY root, const std::wstring& path) { RemovalTool::Registry::DeleteKeyTreeDefaultView(root, path); }},
   };
@@ -239,14 +241,14 @@ TEST(RegistryDelete, OnlyTheChosenViewOfARedirectedKey) {
   for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
     ASSERT_TRUE(TestSupport::CreateKey(HKEY_LOCAL_MACHINE, deep, view));
 
-  RemovalTool::Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, key.Path(), true);
+  RemovalTool::Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, key.Path(), RegistryView::Bits64);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key.Path(), KEY_WOW64_64KEY));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, deep, KEY_WOW64_32KEY));
 
   // Now only in the 32-bit view: the 64-bit deletion leaves it, the 32-bit one removes it.
-  RemovalTool::Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, key.Path(), true);
+  RemovalTool::Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, key.Path(), RegistryView::Bits64);
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, deep, KEY_WOW64_32KEY));
-  RemovalTool::Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, key.Path(), false);
+  RemovalTool::Registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, key.Path(), RegistryView::Bits32);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key.Path(), KEY_WOW64_32KEY));
 }
 

@@ -50,14 +50,25 @@ private:
   void SearchFileSystem();
   void SearchRegistry();
   void SearchRegistryKey(HKEY root, const std::wstring& keyPath);
-  void SearchRegistryValues(HKEY root, const std::wstring& scanKey, const std::vector<std::wstring>& names,
-                            RegistryView view);
-  void MatchRegistryValue(HKEY root, const std::wstring& entry, const std::wstring& valueName,
-                          const std::vector<std::wstring>& names);
-  // Whether the value, as it is in this root and view, names the product by the scan key's rule.
-  bool ValueNamesProduct(HKEY root, const std::wstring& scanKey, const std::wstring& valueName, RegistryView view) const;
+  // A scan key's values by name, with their data.
+  using ScanValues = std::map<std::wstring, std::string>;
+  // Adds the scan key's values that name the product to the found values; returns them.
+  ScanValues SearchRegistryValues(HKEY root, const std::wstring& scanKey, RegistryView view);
+  // Whether a value of a scan key with this data names the product by the key's rule.
+  bool ValueNamesProduct(const std::wstring& scanKey, const std::wstring& valueName, const std::string& bytes) const;
   // Splits a found value into its scan key and the value name, which may hold backslashes.
   bool SplitFoundValue(const std::wstring& entry, std::wstring& keyPath, std::wstring& valueName) const;
+  // (root, view, key path, value name, data out): whether the value is there, with its data.
+  using ValueReader =
+      std::function<bool(HKEY, RegistryView, const std::wstring&, const std::wstring&, std::string&)>;
+  // (root, view, found entry, key path, value name).
+  using ValueVisitor =
+      std::function<void(HKEY, RegistryView, const std::wstring&, const std::wstring&, const std::wstring&)>;
+  // Calls visit for each found value in each root and view of the walk through both views
+  // where the value, with the data read gives, names the product; without a reader, as the
+  // value is there now.
+  void ForEachProductValue(const ValueReader& read, const ValueVisitor& visit) const;
+  void ForEachProductValue(const ValueVisitor& visit) const;
   void StopServices();
   // Runs msiexec for the product related to the upgrade code, once more after 1602, 1603 or
   // 1612 with the registration cleaned, and cleans the registration; throws any exit code

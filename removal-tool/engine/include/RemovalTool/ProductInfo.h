@@ -1,6 +1,7 @@
 #pragma once
 // The product table ("settings" resource 115) and the module descriptions built from it.
 #include <memory>
+#include <set>
 #include <string>
 
 namespace RemovalTool {
@@ -49,6 +50,16 @@ std::shared_ptr<IProductInfo> GetProductInfo(const std::wstring& key, void* sour
 // Empty for kinds without a key.
 std::shared_ptr<IProductInfo> GetProductInfoByKind(int kind, void* source);
 std::wstring ProductKindToKey(int kind);
+
+// Calls visit with the description (a shared pointer) of each kind that names a module, in
+// the kinds' order.
+template <class Visit>
+void ForEachModule(const std::set<int>& kinds, void* source, Visit visit) {
+  for (int kind : kinds) {
+    if (const std::shared_ptr<IProductInfo> module = GetProductInfoByKind(kind, source))
+      visit(module);
+  }
+}
 
 // Every "Program Files (x86)" becomes "Program Files" (exact letters).
 void ReplaceProgramFilesX86(std::wstring& path);
