@@ -100,8 +100,12 @@ struct StyleEngine::Impl {
     return inlineCache.emplace(text, ParseDeclarationList(text, base)).first->second;
   }
 
+  // Reused by every Compute: no allocation per element when its style is shared.
+  std::vector<const RuleRef*> matched;
+  ShareKey key;
+
   std::shared_ptr<const SpecifiedStyle> Compute(const Element& e, const std::shared_ptr<const SpecifiedStyle>& parent) {
-    std::vector<const RuleRef*> matched;
+    matched.clear();
     auto consider = [&](const std::vector<const RuleRef*>& list) {
       for (const RuleRef* r : list)
         if (Matches(e, *r->selector)) matched.push_back(r);
@@ -117,9 +121,13 @@ struct StyleEngine::Impl {
     matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
 
     const std::string* inlineAttr = e.GetAttribute("style");
-    ShareKey key{parent.get(), {}, inlineAttr ? *inlineAttr : std::string()};
-    key.rules.reserve(matched.size());
+    key.parent = parent.get();
+    key.rules.clear();
     for (const RuleRef* r : matched) key.rules.push_back(r->order);
+    if (inlineAttr)
+      key.inlineStyle = *inlineAttr;
+    else
+      key.inlineStyle.clear();
     if (auto it = shared.find(key); it != shared.end()) return it->second.style;
 
     std::array<const std::string*, kPropertyCount> win{};
@@ -148,7 +156,7 @@ struct StyleEngine::Impl {
     }
     if (shared.size() > 20000) shared.clear();
     std::shared_ptr<const SpecifiedStyle> result = std::move(style);
-    shared.emplace(std::move(key), Shared{parent, result});
+    shared.emplace(key, Shared{parent, result});
     return result;
   }
 };

@@ -1,20 +1,20 @@
 #include "dom/Element.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "css/SpecifiedStyle.h"
 #include "dom/Document.h"
+#include "dom/NodePool.h"
 #include "dom/Text.h"
 
 namespace UiEngine {
 namespace {
 
-// Every element alive, so that a handle can be checked before it is dereferenced. Never
-// destroyed: elements held by other statics may go at exit after it would.
-std::unordered_set<const Element*>& LiveElements() {
-  static auto* live = new std::unordered_set<const Element*>();
-  return *live;
+// Every element lives in this pool, so that a handle can be checked before it is
+// dereferenced. Never destroyed: elements held by other statics may go at exit after it.
+NodePool<sizeof(Element)>& Pool() {
+  static auto* pool = new NodePool<sizeof(Element)>();
+  return *pool;
 }
 
 const std::shared_ptr<const SpecifiedStyle>& EmptyStyle() {
@@ -38,12 +38,21 @@ std::vector<std::string> SplitClasses(std::string_view v) {
 
 }  // namespace
 
-Element::Element(std::string tag) : Node(NodeKind::Element), tag_(std::move(tag)), style_(EmptyStyle()) {
-  LiveElements().insert(this);
+void* Element::operator new(std::size_t size) {
+  // Element is final: every element has this size.
+  return size == sizeof(Element) ? Pool().Allocate() : ::operator new(size);
 }
 
+void Element::operator delete(void* p, std::size_t size) {
+  if (size == sizeof(Element))
+    Pool().Free(p);
+  else
+    ::operator delete(p);
+}
+
+Element::Element(std::string tag) : Node(NodeKind::Element), tag_(std::move(tag)), style_(EmptyStyle()) {}
+
 Element::~Element() {
-  LiveElements().erase(this);
   // Free the subtree without recursion: a deep tree must not exhaust the stack.
   std::vector<RefPtr<Node>> pending = std::move(children_);
   children_.clear();
@@ -61,10 +70,8 @@ Element::~Element() {
 }
 
 Element* Element::FromHandle(HELEMENT he) {
-  if (!he) return nullptr;
-  auto* e = reinterpret_cast<const Element*>(he);
-  auto& live = LiveElements();
-  return live.count(e) ? const_cast<Element*>(e) : nullptr;
+  if (!he || !Pool().IsLive(he)) return nullptr;
+  return reinterpret_cast<Element*>(he);
 }
 
 void Element::AddHostRef() {

@@ -54,6 +54,11 @@ class Element final : public Node {
   explicit Element(std::string tag);
   ~Element() override;
 
+  // Elements live in a pool of slots (see dom/NodePool.h): FromHandle checks a handle
+  // against it without reading the handle's memory.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
   // The live element behind a handle, or null for a null, stale or foreign one.
   static Element* FromHandle(HELEMENT he);
   HELEMENT handle() const { return reinterpret_cast<HELEMENT>(const_cast<Element*>(this)); }

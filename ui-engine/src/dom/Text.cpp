@@ -2,8 +2,26 @@
 
 #include "dom/Document.h"
 #include "dom/Element.h"
+#include "dom/NodePool.h"
 
 namespace UiEngine {
+namespace {
+NodePool<sizeof(Text)>& Pool() {
+  static auto* pool = new NodePool<sizeof(Text)>();  // never destroyed: nodes may go at exit
+  return *pool;
+}
+}  // namespace
+
+void* Text::operator new(std::size_t size) {
+  return size == sizeof(Text) ? Pool().Allocate() : ::operator new(size);
+}
+
+void Text::operator delete(void* p, std::size_t size) {
+  if (size == sizeof(Text))
+    Pool().Free(p);
+  else
+    ::operator delete(p);
+}
 
 void Text::SetData(std::wstring data) {
   data_ = std::move(data);

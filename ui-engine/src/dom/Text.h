@@ -14,6 +14,10 @@ class Text final : public Node {
  public:
   explicit Text(std::wstring data) : Node(NodeKind::Text), data_(std::move(data)) {}
 
+  // Pooled like elements: no allocation per node.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
   // UTF-16.
   const std::wstring& data() const { return data_; }
   void SetData(std::wstring data);

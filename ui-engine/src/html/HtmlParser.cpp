@@ -48,11 +48,6 @@ unsigned TagFlags(std::string_view t) {
   return it == flags.end() ? 0u : it->second;
 }
 
-bool IsVoid(std::string_view t) { return TagFlags(t) & kVoid; }
-bool IsRawText(std::string_view t) { return TagFlags(t) & kRawText; }
-bool IsEscapableRawText(std::string_view t) { return TagFlags(t) & kEscapableRawText; }
-bool IsHeadElement(std::string_view t) { return TagFlags(t) & kHead; }
-bool ClosesP(std::string_view t) { return TagFlags(t) & kClosesP; }
 bool DropsWhitespace(std::string_view t) { return TagFlags(t) & kDropsBlanks; }
 
 struct NamedReference {
@@ -218,7 +213,8 @@ class TreeBuilder {
     std::size_t j = i + 1;
     std::string name;
     while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') name.push_back(Lower(s_[j++]));
-    std::vector<RawAttribute> attrs;
+    std::vector<RawAttribute>& attrs = attrs_;  // reused: no allocation per tag
+    attrs.clear();
     bool selfClosing = false;
     for (;;) {
       while (j < s_.size() && (IsSpace(s_[j]) || s_[j] == '/')) {
@@ -306,11 +302,12 @@ class TreeBuilder {
       return;
     }
 
+    const unsigned flags = TagFlags(tag);
     Element* parent;
     if (doc_ && stack_.size() == 1) {
-      parent = (!bodyStarted_ && IsHeadElement(tag)) ? head_ : StartBody();
+      parent = (!bodyStarted_ && (flags & kHead)) ? head_ : StartBody();
     } else {
-      if (ClosesP(tag)) CloseOpen("p", {"button", "table", "td", "th", "div", "li"});
+      if (flags & kClosesP) CloseOpen("p", {"button", "table", "td", "th", "div", "li"});
       if (tag == "li") CloseOpen("li", {"ul", "ol"});
       if (tag == "dt" || tag == "dd") {
         if (!CloseOpen("dt", {"dl"})) CloseOpen("dd", {"dl"});
@@ -328,24 +325,25 @@ class TreeBuilder {
 
     RefPtr<Element> e = MakeRef<Element>(tag);
     CopyAttributes(*e, attrs);
+    const bool raw = flags & (kRawText | kEscapableRawText);
     // Form states start from their attributes; from then on the state bits rule.
     if (e->HasAttribute("disabled")) e->SetState(STATE_DISABLED, 0);
     if (e->HasAttribute("checked") || (tag == "option" && e->HasAttribute("selected"))) e->SetState(STATE_CHECKED, 0);
-    Element* raw = e.get();
+    Element* added = e.get();
     parent->AppendChild(std::move(e));
 
-    if (IsRawText(tag) || IsEscapableRawText(tag)) {
-      RawText(*raw, tag, IsEscapableRawText(tag));
+    if (raw) {
+      RawText(*added, tag, flags & kEscapableRawText);
       return;
     }
-    if (IsVoid(tag)) return;
+    if (flags & kVoid) return;
     if (stack_.size() >= kMaxDepth) return;  // too deep: its content goes beside it
     if (doc_ && parent == head_ && stack_.size() == 1) return;  // head content other than raw text: none
     if (parent != &Current()) {
       // Inserted in head or body from the top level: continue inside it.
       stack_.push_back(parent);
     }
-    stack_.push_back(raw);
+    stack_.push_back(added);
   }
 
   void RawText(Element& e, const std::string& tag, bool decode) {
@@ -396,6 +394,7 @@ class TreeBuilder {
   bool bodyStarted_ = false;
   std::vector<Element*> stack_;
   std::wstring text_;
+  std::vector<RawAttribute> attrs_;
   std::string_view s_;
   std::size_t i_ = 0;
 };
