@@ -685,6 +685,12 @@ void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, flo
   float strutAbove = cm.ascent + (strutHeight - (cm.ascent + cm.descent)) / 2;
   float strutBelow = strutHeight - strutAbove;
   bool containerWraps = WrapAllowed(cs.whiteSpace);
+  // A push button centres its label unless its own style says otherwise.
+  TextAlign align = cs.textAlign;
+  if (IsTag(*container.element, "button")) {
+    const SpecifiedValue* own = container.element->specifiedStyle().Get(Property::TextAlign);
+    if (!own || own->inherited) align = TextAlign::Center;
+  }
   bool ellipsis = cs.textOverflow == TextOverflow::Ellipsis && cs.overflowX != Overflow::Visible;
 
   struct OpenSpan {
@@ -852,8 +858,8 @@ void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, flo
     float baseline = y + above;
     float shift = 0;
     if (lineWidth < width) {
-      if (cs.textAlign == TextAlign::Center) shift = (width - lineWidth) / 2;
-      else if (cs.textAlign == TextAlign::Right) shift = width - lineWidth;
+      if (align == TextAlign::Center) shift = (width - lineWidth) / 2;
+      else if (align == TextAlign::Right) shift = width - lineWidth;
     }
     for (std::size_t i = lineStart; i < ic.fragments.size(); ++i) {
       Fragment& f = ic.fragments[i];

@@ -1,0 +1,85 @@
+// Pages painted into a DIB, checked by pixel probes; what is outside the clip is not drawn.
+#include <gtest/gtest.h>
+
+#include "RenderSupport.h"
+#include "paint/RecordingPainter.h"
+
+using namespace UiEngine;
+using namespace RenderSupport;
+
+namespace {
+
+TEST(RenderTest, DisabledButtonPaintsInItsDisabledColourAndEnabledInItsOwn) {
+  Page page(ControlsPage(), 760, 330);
+  SetControlStates(page);
+  DibSurface& s = page.Paint();
+  struct Probe {
+    const char* id;
+    std::uint32_t rgb;
+  } probes[] = {
+      {"p-normal", 0x2F6BD8}, {"p-hover", 0x3B78E6}, {"p-active", 0x2556B0}, {"p-disabled", 0xA9BBD8},
+      {"s-normal", 0xFFFFFF}, {"s-hover", 0xEEF3FC},
+  };
+  for (auto& pr : probes) {
+    SCOPED_TRACE(pr.id);
+    RectF r = page.Rect(pr.id);
+    // Left of the centred text, inside the rounded end.
+    std::uint32_t px = s.Pixel(static_cast<int>(r.x + 5), static_cast<int>(r.y + r.height / 2));
+    EXPECT_TRUE(Near(px, pr.rgb)) << std::hex << px;
+  }
+}
+
+TEST(RenderTest, ScrolledListDrawsOnlyInsideItsPaddingBox) {
+  std::string rows;
+  for (int i = 0; i < 50; ++i) rows += "<p style='margin:0;height:20px;background:#d03030'></p>";
+  Page page("<html><body style='margin:0;background:#ffffff'><div style='height:30px'></div>"
+            "<div id='list' style='height:100px;overflow-y:auto;border:2px solid #000;scrollbar-width:none'>" +
+                rows + "</div><div style='height:100px'></div></body></html>",
+            200, 300);
+  page.layout().ScrollTo(*page.ById("list"), 333);
+  DibSurface& s = page.Paint();
+  EXPECT_TRUE(Near(s.Pixel(50, 15), 0xFFFFFF));   // above the list
+  EXPECT_TRUE(Near(s.Pixel(50, 31), 0x000000));   // its border
+  EXPECT_TRUE(Near(s.Pixel(50, 60), 0xD03030));   // rows inside
+  EXPECT_TRUE(Near(s.Pixel(50, 133), 0x000000));  // bottom border
+  EXPECT_TRUE(Near(s.Pixel(50, 140), 0xFFFFFF));  // rows scrolled below it are clipped
+  EXPECT_TRUE(Near(s.Pixel(50, 200), 0xFFFFFF));
+}
+
+TEST(RenderTest, LongListPaintsOnlyTheRowsInView) {
+  std::string rows;
+  for (int i = 0; i < 5000; ++i) rows += "<p style='margin:0'>C:\\Folder\\file-" + std::to_string(i) + ".dll</p>";
+  Page page("<html><body style='margin:0;font-family:Roboto;font-size:12px;line-height:20px'>"
+            "<div id='list' style='height:200px;overflow-y:auto'>" + rows + "</div></body></html>",
+            300, 300);
+  page.layout().ScrollTo(*page.ById("list"), 20.0f * 2500);
+  RecordingPainter rec({0, 0, 300, 300});
+  page.PaintWith(rec);
+  int texts = 0;
+  bool sawMiddle = false;
+  for (const auto& call : rec.Calls()) {
+    if (call.op != RecordingPainter::Op::DrawTextRun) continue;
+    ++texts;
+    if (call.text == L"C:\\Folder\\file-2500.dll") sawMiddle = true;
+  }
+  EXPECT_TRUE(sawMiddle);
+  EXPECT_LE(texts, 20);  // ten rows in view and a few around them, not 5000
+}
+
+TEST(RenderTest, RoundedCornerOfAPanelIsAntialiasedAndTheCanvasOutsideIt) {
+  Page page("<html><body style='margin:0;background:#f4f6f9'><div id='card' style='margin:10px;width:100px;height:60px;"
+            "background:#2f6bd8;border-radius:12px'></div></body></html>",
+            140, 90);
+  DibSurface& s = page.Paint();
+  EXPECT_TRUE(Near(s.Pixel(10, 10), 0xF4F6F9));   // the corner's outside
+  EXPECT_TRUE(Near(s.Pixel(60, 40), 0x2F6BD8));   // the inside
+  // Along the diagonal into the corner the arc passes through a pixel of mixed colour.
+  int mixed = 0;
+  for (int d = 0; d < 12; ++d) {
+    std::uint32_t px = s.Pixel(10 + d, 10 + d);
+    if (!Near(px, 0xF4F6F9, 4) && !Near(px, 0x2F6BD8, 4)) ++mixed;
+  }
+  EXPECT_GE(mixed, 1);
+}
+
+}  // namespace
