@@ -298,7 +298,7 @@ TEST_F(LayoutTest, HitTestFindsTheDeepestElementUnderScrollingAndClipping) {
       {"beside the text is the row", {150, 5}, "r0"},
       {"the scrollbar is the list", {195, 50}, "list"},
       {"a row below the clip is hidden", {150, 105}, "after"},
-      {"span inside a button", {4, 110}, "in"},
+      {"span inside a button", {30, 115}, "in"},
       {"the button around it", {55, 125}, "b"},
   };
   for (auto& pr : before) {
