@@ -73,8 +73,18 @@ TEST(WindowTest, CaptionAnswersHtCaptionButNotOverControlsOrTheScrollingList) {
 
 TEST(WindowTest, AnswersAllKeysAndAHandCursorWhereTheStyleAsksForIt) {
   TestWindow w(320, 200);
-  ASSERT_TRUE(w.Load(kButtons));
+  ASSERT_TRUE(w.Load("<html><body style='margin:0'><button id='b' style='cursor:pointer;width:80px;height:30px'>x</button>"
+                     "<p id='t' style='height:40px'>text</p></body></html>"));
   EXPECT_EQ(SendMessageW(w.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
+  auto cursorOver = [&](const char* id) {
+    POINT p = w.Centre(id);
+    ClientToScreen(w.hwnd, &p);
+    SetCursorPos(p.x, p.y);
+    EXPECT_TRUE(SendMessageW(w.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+    return GetCursor();
+  };
+  EXPECT_EQ(cursorOver("b"), LoadCursorW(nullptr, IDC_HAND));
+  EXPECT_EQ(cursorOver("t"), LoadCursorW(nullptr, IDC_ARROW));
 }
 
 TEST(WindowTest, MinimumSizesFollowTheBodyBoxRightAfterLoadingOnAHiddenEmptyWindow) {
@@ -99,6 +109,118 @@ TEST(WindowTest, ClickHandlerThatDestroysTheWindowEndsTheDispatchSafely) {
   EXPECT_EQ(w.destroyed, 1);
   EXPECT_FALSE(IsWindow(w.hwnd));
   EXPECT_EQ(FindWindowState(w.hwnd), nullptr);
+}
+
+
+// A dialog run from inside a click handler: its loop dispatches the page window's messages.
+struct Modal {
+  TestWindow* page = nullptr;
+  int step = 0;
+  int nested = 0;
+  std::vector<std::string> log;
+
+  static INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+      SetWindowLongPtrW(dlg, DWLP_USER, lp);
+      SetTimer(dlg, 1, 10, nullptr);
+      return TRUE;
+    }
+    auto* self = reinterpret_cast<Modal*>(GetWindowLongPtrW(dlg, DWLP_USER));
+    if (msg == WM_TIMER && self) {
+      ++self->step;
+      if (self->step == 1) {
+        // What posted calls do meanwhile: rewrite the list, change states, repaint the page.
+        Element* list = self->page->Find("list");
+        std::string rows = "<p id='n1'>new one</p><p id='n2'>new two</p>";
+        Api()->SciterSetElementText(list->handle(), nullptr, 0);
+        Api()->SciterSetElementHtml(list->handle(), reinterpret_cast<const BYTE*>(rows.data()),
+                                    static_cast<UINT>(rows.size()), SIH_APPEND_AFTER_LAST);
+        Api()->SciterSetElementState(self->page->Find("ok")->handle(), STATE_DISABLED, 0, TRUE);
+        InvalidateRect(self->page->hwnd, nullptr, FALSE);
+        UpdateWindow(self->page->hwnd);
+        self->log.push_back("rewritten");
+      } else if (self->step == 2 && self->nested == 0) {
+        // A second popup from inside the first.
+        ++self->nested;
+        Modal inner;
+        inner.page = self->page;
+        inner.step = 10;
+        RunDialog(&inner, dlg);
+        self->log.push_back("nested closed");
+      } else if (self->step >= 11 || self->step == 3) {
+        KillTimer(dlg, 1);
+        EndDialog(dlg, 1);
+      }
+      return TRUE;
+    }
+    return FALSE;
+  }
+  static INT_PTR RunDialog(Modal* m, HWND owner) {
+    struct {
+      DLGTEMPLATE t;
+      WORD menu, cls, title;
+    } tpl{};
+    tpl.t.style = WS_POPUP | WS_VISIBLE;
+    tpl.t.cx = 50;
+    tpl.t.cy = 20;
+    return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.t, owner, &Modal::Proc, reinterpret_cast<LPARAM>(m));
+  }
+};
+
+TEST(WindowTest, ModalLoopInAClickHandlerRepaintsAndRewritesThePageBeneathIt) {
+  TestWindow w(320, 200);
+  ASSERT_TRUE(w.Load(kButtons));
+  w.Paint();
+  Modal modal;
+  modal.page = &w;
+  int clicks = 0;
+  w.onEvent = [&](HELEMENT, UINT group, void* params) -> BOOL {
+    auto* bp = static_cast<BEHAVIOR_EVENT_PARAMS*>(params);
+    if (group == HANDLE_BEHAVIOR_EVENT && bp->cmd == BUTTON_CLICK) {
+      ++clicks;
+      // Capture and the pressed look are gone before the handler runs.
+      EXPECT_NE(GetCapture(), w.hwnd);
+      EXPECT_FALSE(w.Find("ok")->state() & STATE_ACTIVE);
+      Modal::RunDialog(&modal, w.hwnd);
+    }
+    return FALSE;
+  };
+  w.Click(w.Centre("ok"));
+  EXPECT_EQ(clicks, 1);
+  ASSERT_EQ(modal.log.size(), 2u);
+  EXPECT_EQ(modal.log[0], "rewritten");
+  EXPECT_EQ(modal.log[1], "nested closed");
+  // The page shows what was written under the dialog, and the disabled button clicks no more.
+  ASSERT_TRUE(w.Find("n1"));
+  EXPECT_EQ(w.Find("list")->children().size(), 2u);
+  w.events.clear();
+  w.Click(w.Centre("ok"));
+  EXPECT_TRUE(w.Behavior(BUTTON_CLICK).empty());
+  const DibSurface& s = w.Paint();
+  RectF r = w.Host()->layout().BorderBoxInViewport(*w.Find("ok"));
+  EXPECT_TRUE(Near(s.Pixel(static_cast<int>(r.x + 3), static_cast<int>(r.y + r.height / 2)), 0xC9, 0xCF, 0xD8));
+}
+
+TEST(WindowTest, RealMouseInputAtAButtonCentreClicksIt) {
+  TestWindow w(320, 200);
+  ASSERT_TRUE(w.Load(kButtons));
+  w.Paint();
+  SetForegroundWindow(w.hwnd);
+  POINT p = w.Centre("ok");
+  ClientToScreen(w.hwnd, &p);
+  SetCursorPos(p.x, p.y);
+  TestWindow::Pump(100);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, in, sizeof(INPUT)), 2u);
+  for (int i = 0; i < 40 && w.Behavior(BUTTON_CLICK).size() < 2; ++i) TestWindow::Pump(25);
+  auto clicks = w.Behavior(BUTTON_CLICK);
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[1].he, w.Find("ok")->handle());
+  // The pointer over the button asks for the style's cursor (none given: the arrow).
+  EXPECT_TRUE(w.Find("ok")->state() & STATE_HOVER);
 }
 
 }  // namespace
