@@ -59,6 +59,20 @@ TEST(Dom, HandlesOfNullForeignAndFreedElementsAreRefused) {
   EXPECT_EQ(Element::FromHandle(he), nullptr);
 }
 
+TEST(Dom, FreedHandleStaysRefusedWhileOtherElementsComeAndGo) {
+  HELEMENT stale;
+  {
+    RefPtr<Element> e = MakeRef<Element>("p");
+    stale = e->handle();
+  }
+  // Churn as a result list does: a row made and dropped at a time.
+  for (int i = 0; i < 100; ++i) {
+    RefPtr<Element> row = MakeRef<Element>("p");
+    EXPECT_NE(row->handle(), stale);
+  }
+  EXPECT_EQ(Element::FromHandle(stale), nullptr);
+}
+
 TEST(Dom, DestroyedDocumentLeavesHeldElementsDetached) {
   RefPtr<Element> kept;
   {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <new>
 #include <vector>
 
@@ -17,12 +18,15 @@ class NodePool {
  public:
   static constexpr std::size_t kSlot = (Size + 15) / 16 * 16;
   static constexpr std::size_t kSlotsPerSlab = 1024;
+  static constexpr std::size_t kQuarantine = 1024;
 
   void* Allocate() {
     std::size_t slab, slot;
-    if (!free_.empty()) {
-      std::uint32_t id = free_.back();
-      free_.pop_back();
+    if (free_.size() > kQuarantine) {
+      // The slot freed longest ago, and only once many more were freed after it: a stale
+      // handle then meets a new node only after much churn.
+      std::uint32_t id = free_.front();
+      free_.pop_front();
       slab = id / kSlotsPerSlab;
       slot = id % kSlotsPerSlab;
     } else {
@@ -85,7 +89,7 @@ class NodePool {
 
   std::vector<Slab> byIndex_;
   std::vector<std::pair<char*, std::size_t>> slabs_;  // (begin, index in byIndex_) by address
-  std::vector<std::uint32_t> free_;
+  std::deque<std::uint32_t> free_;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
 };
