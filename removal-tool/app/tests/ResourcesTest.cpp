@@ -123,15 +123,14 @@ TEST(Resources, PopupsHoldWhatTheirViewsUse) {
   EXPECT_TRUE(Contains(Resource(L"STYLES/POPUP.CSS"), "width: 320dip;"));
 }
 
-TEST(Resources, IconFontGlyphListNamesTheGlyphsThePageUses) {
+TEST(Resources, IconFontGlyphListNamesItsGlyphs) {
   const nlohmann::json list = nlohmann::json::parse(Resource(L"FONTS/SELECTION.JSON"));
   std::vector<std::pair<std::string, int>> glyphs;
   for (const auto& icon : list.at("icons"))
     glyphs.emplace_back(icon.at("properties").at("name").get<std::string>(), icon.at("properties").at("code").get<int>());
   EXPECT_NE(glyphs.end(), std::find(glyphs.begin(), glyphs.end(), std::make_pair(std::string("search"), 0xF002)));
   EXPECT_NE(glyphs.end(), std::find(glyphs.begin(), glyphs.end(), std::make_pair(std::string("trash"), 0xF1F8)));
-  const std::string page = Resource(L"REMOVAL-TOOL-DIALOG.HTM");
-  EXPECT_TRUE(Contains(page, "&#xf002;") && Contains(page, "&#xf1f8;"));
+  EXPECT_TRUE(Contains(Resource(L"STYLES/ICOMOON.CSS"), "src: url(/fonts/icomoon.ttf);"));
 }
 
 TEST(Resources, IconHoldsEveryImageSize) {

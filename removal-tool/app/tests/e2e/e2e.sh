@@ -79,9 +79,11 @@ start_tool() {
   [ -n "$main" ] || fail "the main window did not appear"
   read_geometry "$main"
   MX=$GX MY=$GY MW=$GW MH=$GH
-  # The first paint.
-  sleep 1.5
+  # The first paint: the search button in its accent colour.
+  wait_until 30 is_look "${FIND[@]}" enabled || fail "the main window was not painted"
+  sleep 0.5
 }
+is_look() { [ "$(button_look "$1" "$2")" = "$3" ]; }
 
 read_geometry() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -225,6 +227,19 @@ case "$case_name" in
     wait_until 10 find_popup || fail "the close button did not ask the second time"
     click_popup_yes
     wait_tool_end 20 || fail "Yes did not end the tool"
+    [ "$tool_status" -eq 0 ] || fail "the tool ended with $tool_status"
+    ;;
+
+  leave-during-removal)
+    planter plant --seconds 600 || fail "planting"
+    start_tool
+    search
+    click_main "${REMOVE[@]}"
+    sleep 0.5
+    click_main "${CLOSE[@]}"
+    wait_until 10 find_popup || fail "the close button did not ask while the removal runs"
+    click_popup_yes
+    wait_tool_end 30 || fail "the tool did not end while its removal worker ran"
     [ "$tool_status" -eq 0 ] || fail "the tool ended with $tool_status"
     ;;
 
