@@ -228,6 +228,8 @@ TEST_F(HtmlDialogTest, PressingACaptionAreaDragsThePopup) {
   RunPopup(host, [&](const Seen& seen) {
     before = seen.dialogRect;
     const HWND dialog = seen.dialog;
+    // Above the windows that other test programs show meanwhile.
+    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     user = std::thread([&, dialog] {
       const POINT start = {before.left + 20, before.top + 20};
       MouseTo(start);

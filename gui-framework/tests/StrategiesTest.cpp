@@ -137,12 +137,32 @@ struct CommandWatch final : GuiFramework::HtmlViewStrategyDummy {
   }
 };
 
-void Key(WORD key) {
-  INPUT input[2] = {};
-  input[0].type = input[1].type = INPUT_KEYBOARD;
-  input[0].ki.wVk = input[1].ki.wVk = key;
-  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, input, sizeof input[0]);
+void Click(POINT screen) {
+  const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
+  const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
+  INPUT input[3] = {};
+  for (INPUT& one : input)
+    one.type = INPUT_MOUSE;
+  input[0].mi.dx = (screen.x * 65535 + width / 2) / width;
+  input[0].mi.dy = (screen.y * 65535 + height / 2) / height;
+  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  for (INPUT& one : input) {
+    SendInput(1, &one, sizeof one);
+    Sleep(50);
+  }
+}
+
+// The open menu of the test desktop, waited for.
+HWND OpenMenu() {
+  for (int i = 0; i < 200; ++i) {
+    const HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu && IsWindowVisible(menu))
+      return menu;
+    Sleep(10);
+  }
+  return nullptr;
 }
 
 TEST_F(StrategiesTest, ARightClickInTheCaptionOpensTheSystemMenuAndADismissedMenuSendsNothing) {
@@ -153,13 +173,11 @@ TEST_F(StrategiesTest, ARightClickInTheCaptionOpensTheSystemMenuAndADismissedMen
   view.AddStrategy(watch);
   GuiFramework::HtmlMoveWindowStrategy2 strategy(false);
   bool menuShown = false;
+  const HWND hwnd = view.GetHwnd();
   std::thread user([&] {
-    Sleep(500);
-    const HWND menu = FindWindowW(L"#32768", nullptr);
-    menuShown = menu && IsWindowVisible(menu);
-    Key(VK_ESCAPE);
-    Sleep(200);
-    Key(VK_ESCAPE);
+    menuShown = OpenMenu() != nullptr;
+    // Dismissed without a choice.
+    PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
   });
   BOOL handled = FALSE;
   RECT rect = {};
@@ -184,21 +202,41 @@ TEST_F(StrategiesTest, ACommandChosenInTheSystemMenuIsSentToTheWindow) {
   auto watch = boost::shared_ptr<CommandWatch>(new CommandWatch);
   view.AddStrategy(watch);
   GuiFramework::HtmlMoveWindowStrategy2 strategy(false);
-  std::thread user([] {
-    Sleep(500);
-    Key(VK_UP);
-    Sleep(100);
-    Key(VK_RETURN);
+  const HWND hwnd = view.GetHwnd();
+  const HMENU systemMenu = GetSystemMenu(hwnd, FALSE);
+  int minimize = -1;
+  for (int i = 0; i < GetMenuItemCount(systemMenu); ++i) {
+    if (GetMenuItemID(systemMenu, i) == SC_MINIMIZE)
+      minimize = i;
+  }
+  ASSERT_NE(-1, minimize);
+  std::thread user([&] {
+    RECT menuRect = {};
+    const HWND menu = OpenMenu();
+    if (menu && GetWindowRect(menu, &menuRect)) {
+      // The point of the menu that shows "Minimize".
+      const LONG x = (menuRect.left + menuRect.right) / 2;
+      for (LONG y = menuRect.top; y < menuRect.bottom; ++y) {
+        if (MenuItemFromPoint(hwnd, systemMenu, POINT{x, y}) == minimize) {
+          Click({x, y + 3});
+          break;
+        }
+      }
+    }
+    // Never leave the menu open.
+    Sleep(300);
+    if (FindWindowW(L"#32768", nullptr))
+      PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
   });
   BOOL handled = FALSE;
   RECT rect = {};
   GetWindowRect(view.GetHwnd(), &rect);
   strategy.OnMessage(view.GetHwnd(), WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(rect.left + 5, rect.top + 5), &handled);
   user.join();
-  // Whichever item the keys picked, its command reached the window.
+  // The item the click chose (this platform's menu hit test may pick the neighbour of
+  // "Minimize"): its command, once.
   ASSERT_EQ(1u, watch->commands.size());
-  EXPECT_NE(static_cast<UINT>(-1),
-            GetMenuState(GetSystemMenu(view.GetHwnd(), FALSE), static_cast<UINT>(watch->commands[0]), MF_BYCOMMAND));
+  EXPECT_NE(static_cast<UINT>(-1), GetMenuState(systemMenu, static_cast<UINT>(watch->commands[0]), MF_BYCOMMAND));
 }
 
 } // namespace
