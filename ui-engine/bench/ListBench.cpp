@@ -202,26 +202,6 @@ Result RunEngine(const std::string& rows) {
     RECT all{0, 0, kWidth, kHeight};
     {
       UiEngine::DibSurface dib(kWidth, kHeight);
-      UiEngine::GdiTextMeasurer fonts;
-      auto a = Clock::now();
-      UiEngine::GdiPlusPainter gp(dib, fonts);
-      auto b = Clock::now();
-      TimingPainter tp(gp);
-      tp.FillRect({0, 0, 880, 589}, UiEngine::Brush::Solid(UiEngine::Color::Rgb(250, 250, 250)));
-      tp.FillRoundRect({24, 90, 832, 400}, UiEngine::Radii::Uniform(8), UiEngine::Brush::Solid(UiEngine::Color::Rgb(255, 255, 255)));
-      UiEngine::Borders bd;
-      bd.top = bd.right = bd.bottom = bd.left = {1, UiEngine::Color::Rgb(200, 200, 200), UiEngine::BorderStyle::Solid};
-      tp.DrawBorders({24, 90, 832, 400}, UiEngine::Radii::Uniform(8), bd);
-      UiEngine::FontHandle f = fonts.GetFont({{L"Arial"}, 12, 400, UiEngine::FontStyle::Normal});
-      std::wstring line = PathOf(1);
-      for (int r = 0; r < 20; ++r) tp.DrawTextRun(f, line.c_str(), line.size(), {40, 100.0f + r * 20}, UiEngine::Color::Rgb(0, 0, 0), UiEngine::TextDecoration::None, 0);
-      auto c = Clock::now();
-      std::printf("  painter made in %.1f ms, drawing %.1f ms\n", Ms(b - a), Ms(c - b));
-      const char* names[] = {"clip", "fillrect", "fillround", "borders", "shadow", "text", "image", "opacity"};
-      for (int k = 0; k < 8; ++k) if (tp.n[k]) std::printf("    %-10s %4d calls %8.2f ms\n", names[k], tp.n[k], tp.t[k]);
-    }
-    {
-      UiEngine::DibSurface dib(kWidth, kHeight);
       UiEngine::GdiPlusPainter gp(dib, host->measurer());
       TimingPainter tp(gp);
       UiEngine::render::Renderer renderer(host->layout());
@@ -342,8 +322,9 @@ int main(int argc, char** argv) {
     double em = Median(engineMs), bm = Median(boxMs);
     double ratio = bm > 0 ? em / bm : 0;
     if (ratio > 2) withinTwice = false;
+    // Memory of the first run: later runs reuse what the earlier ones freed.
     std::printf("%8d %12.1f %12.1f %8.2f %14.2f %14.2f %12.1f %12.1f\n", rows, em, bm, ratio, em * 1000 / rows,
-                bm * 1000 / rows, Median(engineMb), Median(boxMb));
+                bm * 1000 / rows, engineMb.front(), boxMb.front());
     std::fflush(stdout);
   }
   std::printf("%s\n", withinTwice ? "engine within 2x of the native list box at every size"

@@ -316,7 +316,7 @@ Element* InputController::ScrollContainerAt(Element* e) const {
 void InputController::ScrollBy(Element& container, float dy) {
   Box* b = BoxOf(&container);
   if (!b) return;
-  if (layout_.ScrollTo(container, b->scrollY + dy)) host_.Invalidate();
+  if (layout_.ScrollTo(container, b->scrollY + dy)) host_.InvalidateArea(layout_.BorderBoxInViewport(container));
 }
 
 // ---------------------------------------------------------------- pointer
@@ -331,7 +331,7 @@ void InputController::MouseMove(PointF p, UINT altState) {
       float range = g.track.height - g.thumb.height;
       if (range > 0) {
         float y = dragStartScroll_ + (p.y - dragStartY_) * b->MaxScrollY() / range;
-        if (layout_.ScrollTo(*scrollDrag_, y)) host_.Invalidate();
+        if (layout_.ScrollTo(*scrollDrag_, y)) host_.InvalidateArea(layout_.BorderBoxInViewport(*scrollDrag_));
       }
     }
     return;
@@ -483,7 +483,8 @@ void InputController::MouseWheel(PointF p, int delta) {
   if (target && SendMouse(*target, MOUSE_WHEEL, p, 0, 0)) return;
   if (!host_.Alive()) return;
   if (Element* container = ScrollContainerAt(target)) ScrollBy(*container, step);
-  // What is under the pointer changed with the content.
+  // What is under the pointer changed with the content (and the handler may have changed the page).
+  host_.UpdateLayout();
   Element* now = layout_.HitTest(doc_, p);
   if (!pressed_) SetHover(now);
 }

@@ -28,6 +28,8 @@ class InputHost {
   virtual bool Alive() = 0;
   virtual void Capture(bool on) = 0;
   virtual void Invalidate() = 0;
+  // Only a part of the view changed (a scrolled box); its viewport rectangle.
+  virtual void InvalidateArea(const RectF&) { Invalidate(); }
   // Brings styles and layout up to date (after state changes), at the current viewport.
   virtual void UpdateLayout() = 0;
 };

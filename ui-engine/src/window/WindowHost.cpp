@@ -124,6 +124,12 @@ void WindowHost::Capture(bool on) {
 
 void WindowHost::Invalidate() { InvalidateRect(hwnd_, nullptr, FALSE); }
 
+void WindowHost::InvalidateArea(const RectF& area) {
+  RECT r{static_cast<LONG>(std::floor(area.x)) - 1, static_cast<LONG>(std::floor(area.y)) - 1,
+         static_cast<LONG>(std::ceil(area.Right())) + 1, static_cast<LONG>(std::ceil(area.Bottom())) + 1};
+  InvalidateRect(hwnd_, &r, FALSE);
+}
+
 void WindowHost::EnsureLayout() {
   if (!Alive()) return;
   RECT rc{};

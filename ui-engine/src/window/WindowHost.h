@@ -52,6 +52,7 @@ class WindowHost final : public WindowExtension, public input::InputHost {
   bool Alive() override;
   void Capture(bool on) override;
   void Invalidate() override;
+  void InvalidateArea(const RectF& area) override;
   void UpdateLayout() override { EnsureLayout(); }
 
  private:
