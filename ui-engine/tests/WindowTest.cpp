@@ -223,4 +223,55 @@ TEST(WindowTest, RealMouseInputAtAButtonCentreClicksIt) {
   EXPECT_TRUE(w.Find("ok")->state() & STATE_HOVER);
 }
 
+
+TEST(WindowTest, FindElementHonoursScrollingAndAChildViewLeavesTheHitTestToOthers) {
+  TestWindow w(320, 200, WS_POPUP);
+  ASSERT_TRUE(w.Load(kButtons));
+  SetWindowPos(w.hwnd, nullptr, 0, 0, 320, 200, SWP_NOZORDER | SWP_NOMOVE);
+  Element* list = w.Find("list");
+  w.Host()->EnsureLayout();
+  RectF r = w.Host()->layout().BorderBoxInViewport(*list);
+  POINT inList{static_cast<LONG>(r.x + 20), static_cast<LONG>(r.y + 5)};
+  HELEMENT he = nullptr;
+  ASSERT_EQ(Api()->SciterFindElement(w.hwnd, inList, &he), SCDOM_OK);
+  Element* before = Element::FromHandle(he);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->parent(), list);
+  EXPECT_EQ(before, list->children()[0]->AsElement());
+  // Scrolled by the wheel: the same point is over a later row.
+  POINT screen = inList;
+  ClientToScreen(w.hwnd, &screen);
+  SendMessageW(w.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(screen.x, screen.y));
+  ASSERT_EQ(Api()->SciterFindElement(w.hwnd, inList, &he), SCDOM_OK);
+  Element* after = Element::FromHandle(he);
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after->parent(), list);
+  // Nothing outside the page.
+  ASSERT_EQ(Api()->SciterFindElement(w.hwnd, POINT{5000, 5000}, &he), SCDOM_OK);
+  EXPECT_EQ(he, nullptr);
+
+  // As a dialog's child the view never answers caption itself.
+  TestWindow parent(400, 300, WS_POPUP);
+  SetParent(w.hwnd, parent.hwnd);
+  SetWindowLongW(w.hwnd, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  POINT title = w.Centre("title");
+  ClientToScreen(w.hwnd, &title);
+  BOOL handled = TRUE;
+  Api()->SciterProcND(w.hwnd, WM_NCHITTEST, 0, MAKELPARAM(title.x, title.y), &handled);
+  EXPECT_FALSE(handled);
+}
+
+TEST(WindowTest, ResizingLaysThePageOutAgainAtTheNewWidth) {
+  TestWindow w(320, 200, WS_POPUP);
+  ASSERT_TRUE(w.Load("<html><body style='margin:0'><div id='full' style='height:20px'></div>"
+                     "<div id='half' style='width:50%;height:20px'></div></body></html>"));
+  w.Host()->EnsureLayout();
+  EXPECT_FLOAT_EQ(w.Host()->layout().BorderBoxInViewport(*w.Find("half")).width, 160);
+  SetWindowPos(w.hwnd, nullptr, 0, 0, 500, 200, SWP_NOZORDER | SWP_NOMOVE);
+  Api()->SciterUpdateWindow(w.hwnd);
+  EXPECT_FLOAT_EQ(w.Host()->layout().BorderBoxInViewport(*w.Find("full")).width, 500);
+  EXPECT_FLOAT_EQ(w.Host()->layout().BorderBoxInViewport(*w.Find("half")).width, 250);
+}
+
 }  // namespace
