@@ -277,12 +277,15 @@ int wmain(int argc, wchar_t** argv) {
 
   std::printf("%8s %12s %12s %8s %10s %10s\n", "scale", "search ms", "bare ms", "ratio", "paths", "keys");
   unsigned planted = 0;
-  double firstSearch = 0, lastSearch = 0;
+  double firstSearch = 0, lastSearch = 0, firstBare = 0, lastBare = 0;
   unsigned firstScale = 0, lastScale = 0;
   for (unsigned scale : scales) {
     if (scale > planted) {
       Plant(scale, planted, folders);
       planted = scale;
+      // Written out now: the server's periodic save of what was planted would stall the runs.
+      RegFlushKey(HKEY_LOCAL_MACHINE);
+      RegFlushKey(HKEY_CURRENT_USER);
     }
     std::vector<double> search, bare;
     size_t paths = 0, keys = 0;
@@ -306,9 +309,11 @@ int wmain(int argc, wchar_t** argv) {
     const double s = Median(search), b = Median(bare);
     if (firstSearch == 0) {
       firstSearch = s;
+      firstBare = b;
       firstScale = scale;
     }
     lastSearch = s;
+    lastBare = b;
     lastScale = scale;
     std::printf("%8u %12.1f %12.1f %8.2f %10zu %10zu\n", scale, s, b, s / b, paths, keys);
     PrintProfile(s, 10, [&](std::map<std::string, RemovalTool::Detail::ProfileEntry>& parts) {
@@ -316,6 +321,7 @@ int wmain(int argc, wchar_t** argv) {
     });
   }
   if (lastScale > firstScale)
-    std::printf("search time grew %.1f times for %u times the data\n", lastSearch / firstSearch, lastScale / firstScale);
+    std::printf("search time grew %.1f times, the bare walk's %.1f times, for %u times the data\n",
+                lastSearch / firstSearch, lastBare / firstBare, lastScale / firstScale);
   return 0;
 }

@@ -173,7 +173,7 @@ std::set<std::wstring> Versioner12::Shortcuts(const std::set<int>& kinds) {
 }
 
 std::set<std::wstring> Versioner12::Folders(const std::set<int>& kinds) {
-  const Detail::ProfileScope profile("words.generation lists: empty folders");
+  const Detail::ProfileScope profile("generation lists: empty folders");
   const PathWords words(source_);
 
   std::set<std::wstring> folders;
