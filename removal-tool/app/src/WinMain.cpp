@@ -1,42 +1,15 @@
 // The entry point: the log, the single instance, OLE, the view holder with the main window,
 // and the GUI loop until the main window is gone.
 #include "MainFrameController.h"
+#include "StartUp.h"
 #include "ViewHolderImpl.h"
 
-#include "Log/Level.h"
-#include "Log/Logger.h"
-#include "Log/LoggerHolder.h"
 #include "Log/Statement.h"
-#include "RemovalTool/Paths.h"
 #include "WinCommon/Handles.h"
 
 #include <windows.h>
 
 #include <ole2.h>
-
-#include <map>
-#include <memory>
-#include <string>
-
-Log::Level::Enum GetLogLevel() {
-  const std::map<std::string, Log::Level::Enum> levels{
-      {"Trace", Log::Level::Trace},     {"Debug", Log::Level::Debug}, {"Info", Log::Level::Info},
-      {"Warning", Log::Level::Warning}, {"Error", Log::Level::Error}, {"Fatal", Log::Level::Fatal},
-  };
-  const auto found = levels.find("Info");
-  return found != levels.end() ? found->second : Log::Level::Error;
-}
-
-void InitLogger() {
-  try {
-    const std::wstring folder = GetUniqueTempPath(L"_logs");
-    const Log::Level::Enum level = GetLogLevel();
-    const unsigned sizeLimit = level == Log::Level::Debug ? 0x6400000u : 0x1400000u;
-    std::shared_ptr<Log::Logger> logger = std::make_shared<Log::Logger>(folder, level, sizeLimit, 50u);
-    Log::LoggerHolder::Instance().Set(logger);
-  } catch (const std::exception&) {
-  }
-}
 
 namespace {
 
