@@ -15,6 +15,7 @@
 
 #include "dom/Element.h"
 #include "dom/Text.h"
+#include "layout/Pool.h"
 #include "layout/SmallVector.h"
 #include "image/Image.h"
 #include "style/ComputedStyle.h"
@@ -82,6 +83,8 @@ struct InlineContent {
   SmallVector<LineBox> lines;
   float top = 0, height = 0;  // in the container's border-box coordinates
   float width = 0;            // widest line
+
+  UIENGINE_POOLED(InlineContent)
 };
 
 // An entry of a container's in-flow content, in order.
@@ -109,6 +112,7 @@ struct Constraints {
 class Box final : public LayoutExtension {
  public:
   explicit Box(Element& e) : element(&e) {}
+  UIENGINE_POOLED(Box)
 
   Element* element;
   std::shared_ptr<const ComputedStyle> style;
