@@ -82,4 +82,17 @@ TEST(RenderTest, RoundedCornerOfAPanelIsAntialiasedAndTheCanvasOutsideIt) {
   EXPECT_GE(mixed, 1);
 }
 
+
+TEST(RenderTest, TranslucentBoxComposesItsClippedContentAsOneLayer) {
+  Page page("<html><body style='margin:0;background:#ffffff'><div style='opacity:0.5;width:100px;height:60px;background:#000000'>"
+            "<div style='margin:10px;width:40px;height:40px;overflow:hidden;border-radius:6px;background:#ff0000'>"
+            "<div style='width:80px;height:80px;background:#0000ff'></div></div></div><p style='margin:0;height:10px;background:#00ff00'></p></body></html>",
+            140, 90);
+  DibSurface& s = page.Paint();
+  EXPECT_TRUE(Near(s.Pixel(80, 30), 0x808080, 10));  // black at half
+  EXPECT_TRUE(Near(s.Pixel(30, 30), 0x8080FF, 10));  // blue over black in the layer, then half over white
+  EXPECT_TRUE(Near(s.Pixel(55, 30), 0x808080, 10));  // the blue child is clipped at 50
+  EXPECT_TRUE(Near(s.Pixel(50, 65), 0x00FF00, 10));  // after the layer: opaque again
+}
+
 }  // namespace

@@ -45,6 +45,7 @@ FastPainter::~FastPainter() {
 }
 
 void FastPainter::Sync() {
+  if (layers_ > 0) return;  // kept in step call by call
   if (innerVersion_ == state_.version && (innerSaved_ || state_.version == 0)) return;
   if (innerSaved_) inner_.Restore();
   inner_.Save();
@@ -55,17 +56,30 @@ void FastPainter::Sync() {
   innerVersion_ = state_.version;
 }
 
-void FastPainter::Save() { saved_.push_back(state_); }
+// Inside an opacity layer everything is drawn by the painter behind, so its clip calls go
+// to it at once, balanced within the layer, instead of being replayed later.
+void FastPainter::Save() {
+  saved_.push_back(state_);
+  if (layers_ > 0) inner_.Save();
+}
 
 void FastPainter::Restore() {
   if (saved_.empty()) return;
   state_ = std::move(saved_.back());
   saved_.pop_back();
+  if (layers_ > 0) {
+    inner_.Restore();
+    innerVersion_ = state_.version;
+  }
 }
 
 void FastPainter::ClipRect(const RectF& rect) {
   state_.clip = state_.clip.Intersect(Offset(rect, state_.tx, state_.ty));
   state_.version = nextVersion_++;
+  if (layers_ > 0) {
+    inner_.ClipRect(rect);
+    innerVersion_ = state_.version;
+  }
 }
 
 void FastPainter::ClipRoundRect(const RectF& rect, const Radii& radii) {
@@ -74,12 +88,20 @@ void FastPainter::ClipRoundRect(const RectF& rect, const Radii& radii) {
   state_.clip = state_.clip.Intersect(device);
   state_.rounds.push_back({device, radii});
   state_.version = nextVersion_++;
+  if (layers_ > 0) {
+    inner_.ClipRoundRect(rect, radii);
+    innerVersion_ = state_.version;
+  }
 }
 
 void FastPainter::Translate(float dx, float dy) {
   state_.tx += dx;
   state_.ty += dy;
   state_.version = nextVersion_++;
+  if (layers_ > 0) {
+    inner_.Translate(dx, dy);
+    innerVersion_ = state_.version;
+  }
 }
 
 RectF FastPainter::ClipBounds() const { return Offset(state_.clip, -state_.tx, -state_.ty); }
@@ -225,7 +247,6 @@ void FastPainter::PushOpacity(float opacity) {
 
 void FastPainter::PopOpacity() {
   if (layers_ == 0) return;
-  Sync();
   inner_.PopOpacity();
   --layers_;
 }
