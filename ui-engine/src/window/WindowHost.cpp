@@ -233,6 +233,12 @@ LRESULT WindowHost::Handle(UINT msg, WPARAM wp, LPARAM lp, BOOL* handled) {
       Invalidate();
       return 0;
     case WM_DPICHANGED:
+      // dip lengths follow the monitor: the page's own size scales with the system's suggestion.
+      if (!(GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD) && lp) {
+        const RECT* r = reinterpret_cast<const RECT*>(lp);
+        SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       Invalidate();
       return 0;
     case WM_MOUSEMOVE:
