@@ -347,4 +347,50 @@ TEST_F(InputTest, NothingContinuesOnceTheViewIsGoneUnderADispatch) {
   EXPECT_EQ(Behaviors(BUTTON_CLICK).size(), 1u);
 }
 
+
+TEST_F(InputTest, RandomInputWhileHandlersRewriteThePageKeepsEveryStateConsistent) {
+  Load(kPage);
+  unsigned seed = 777;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  handler = [&](Element&, UINT group, void*) {
+    if (group != HANDLE_BEHAVIOR_EVENT && group != HANDLE_MOUSE) return false;
+    switch (next(6)) {
+      case 0: ById("bar")->SetHtml("<button id='ok' style='width:60px;height:20px'>OK</button>", SIH_REPLACE_CONTENT); break;
+      case 1: ById("list")->SetHtml("<p style='height:30px'>row</p><p style='height:30px'>row</p>", SIH_APPEND_AFTER_LAST); break;
+      case 2: ById("sel")->SetState(next(2) ? STATE_DISABLED : 0, next(2) ? STATE_DISABLED : 0); break;
+      case 3: ById("sel")->SetHtml("<option>a</option><option>b</option>", SIH_REPLACE_CONTENT); break;
+      default: break;
+    }
+    return false;
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    PointF p{static_cast<float>(next(400)), static_cast<float>(next(200))};
+    UpdateLayout();
+    switch (next(7)) {
+      case 0: input->MouseMove(p); break;
+      case 1: input->MouseDown(p, MAIN_MOUSE_BUTTON); break;
+      case 2: input->MouseUp(p, MAIN_MOUSE_BUTTON); break;
+      case 3: input->MouseWheel(p, next(2) ? WHEEL_DELTA : -WHEEL_DELTA); break;
+      case 4: input->KeyDown(next(2) ? VK_DOWN : VK_RETURN, next(3) == 0 ? ALT_KEY_PRESSED : 0); break;
+      case 5: input->KeyUp(VK_SPACE, 0); break;
+      case 6: input->KeyDown(VK_TAB, 0); break;
+    }
+    UpdateLayout();
+    input->Sync();
+    render::Overlay o = input->Overlay();
+    if (input->focused()) {
+      EXPECT_TRUE(input->focused()->inDocument());
+      EXPECT_FALSE(InputController::IsDisabled(*input->focused()));
+    }
+    if (input->dropDownOpen()) {
+      ASSERT_TRUE(o.dropDown);
+      for (Element* opt : o.dropDown->options) EXPECT_TRUE(opt->inDocument());
+    }
+  }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "dom/Document.h"
 #include "layout/LayoutEngine.h"
+#include "paint/RecordingPainter.h"
+#include "render/Renderer.h"
 #include "text/FixedTextMeasurer.h"
 
 using namespace UiEngine;
@@ -358,6 +360,56 @@ TEST_F(LayoutTest, AppendedRowsAreLaidOutAloneAndEarlierRowsKeepTheirBoxes) {
   // The two rows and their ancestors (list, body, html), not the 500 before them.
   EXPECT_LE(engine->stats().boxesLaidOut, 8u);
   EXPECT_FLOAT_EQ(BoxById("list").contentHeight, 502 * 16);
+}
+
+
+TEST_F(LayoutTest, RandomChangesBetweenLayoutsNeverLeaveStaleBoxesBehind) {
+  Load(R"(<html><body style="margin:0;font-size:10px"><div id="bar" style="display:flex;gap:4px"></div>
+    <div id="list" style="height:80px;overflow-y:auto"></div><p id="text"></p></body></html>)");
+  const char* pieces[] = {
+      "<p>plain row</p>",
+      "<p class='x' style='white-space:nowrap;overflow:hidden;text-overflow:ellipsis'>C:\\a\\very\\long\\path\\name.dll</p>",
+      "<span>inline <b>bold</b> text</span>",
+      "<button style='width:30px'>ok</button>",
+      "<div style='position:absolute;right:0;top:0;width:5px;height:5px'></div>",
+      "<img style='width:10px;height:10px'>",
+      "<div style='display:none'>hidden</div>",
+      "text only ",
+      "<select><option>one</option><option selected>two</option></select>",
+      "<div style='display:flex'><span>a</span><span style='flex-grow:1'>b</span></div>",
+      "<br>",
+  };
+  const char* targets[] = {"bar", "list", "text"};
+  render::Renderer renderer(*engine);
+  unsigned seed = 12345;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    Element* target = ById(targets[next(3)]);
+    ASSERT_TRUE(target);
+    switch (next(5)) {
+      case 0: target->SetHtml(pieces[next(11)], SIH_APPEND_AFTER_LAST); break;
+      case 1: target->SetHtml(pieces[next(11)], SIH_REPLACE_CONTENT); break;
+      case 2:
+        if (!target->children().empty()) target->RemoveChild(next(static_cast<unsigned>(target->children().size())));
+        break;
+      case 3: target->SetState(next(2) ? STATE_DISABLED : STATE_HOVER, next(2) ? STATE_DISABLED | STATE_HOVER : 0); break;
+      case 4: target->SetAttribute("style", next(2) ? "display:block" : "width:50%;padding:3px"); break;
+    }
+    float width = static_cast<float>(50 + next(400));
+    engine->Layout(*doc, width, 200);
+    for (int k = 0; k < 5; ++k) engine->HitTest(*doc, {static_cast<float>(next(500)), static_cast<float>(next(300))});
+    RecordingPainter painter({0, 0, width, 200});
+    renderer.Paint(*doc, painter, {0, 0, width, 200});
+    if (next(4) == 0) engine->ScrollTo(*ById("list"), static_cast<float>(next(200)));
+    if (next(8) == 0) {
+      EXPECT_GE(engine->MinWidth(*doc), 0);
+      EXPECT_GE(engine->HeightAt(*doc, width), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -168,7 +168,15 @@ void InputController::Sync() {
     keyPressed_->SetState(0, STATE_ACTIVE);
     keyPressed_ = nullptr;
   }
-  if (dropSelect_ && (!dropSelect_->inDocument() || IsDisabled(*dropSelect_))) CloseDropDown();
+  if (dropSelect_) {
+    // The list closes when its select goes away or is disabled, or its options changed.
+    bool stale = !dropSelect_->inDocument() || IsDisabled(*dropSelect_);
+    std::vector<Element*> now;
+    if (!stale) layout::LayoutEngine::Options(*dropSelect_, now);
+    if (!stale && now.size() != dropHeld_.size()) stale = true;
+    for (std::size_t i = 0; !stale && i < now.size(); ++i) stale = now[i] != dropHeld_[i].get();
+    if (stale) CloseDropDown();
+  }
   if (scrollDrag_ && !scrollDrag_->inDocument()) {
     scrollDrag_ = nullptr;
     if (captured_) {
@@ -212,6 +220,8 @@ void InputController::LayoutDropDown() {
   host_.UpdateLayout();
   if (!dropSelect_) return;
   drop_ = layout_.DropDown(*dropSelect_, layout_.viewportHeight());
+  dropHeld_.clear();
+  for (Element* o : drop_.options) dropHeld_.push_back(RefPtr<Element>(o));
   float inner = drop_.rect.height - 2 * std::round(5 * layout_.dipScale());
   drop_.scrollY = std::clamp(keepScroll, 0.0f, std::max(0.0f, drop_.contentHeight - inner));
 }
@@ -233,8 +243,9 @@ void InputController::CloseDropDown() {
   if (!dropSelect_) return;
   RefPtr<Element> select = dropSelect_;
   dropSelect_ = nullptr;
-  for (Element* o : drop_.options) o->SetState(0, STATE_HOVER | STATE_CURRENT);
+  for (auto& o : dropHeld_) o->SetState(0, STATE_HOVER | STATE_CURRENT);
   drop_ = {};
+  dropHeld_.clear();
   dropHighlight_ = -1;
   dropPressInside_ = false;
   select->SetState(STATE_COLLAPSED, STATE_EXPANDED);

@@ -110,6 +110,7 @@ class InputController {
   RefPtr<Element> keyPressed_;   // a button held down by Space
   RefPtr<Element> dropSelect_;
   layout::DropDownGeometry drop_;
+  std::vector<RefPtr<Element>> dropHeld_;  // the options drop_ points at, kept alive
   int dropHighlight_ = -1;
   bool dropPressInside_ = false;
   RefPtr<Element> scrollDrag_;   // its thumb is dragged
