@@ -131,6 +131,9 @@ TEST(Resources, IconFontGlyphListNamesItsGlyphs) {
   EXPECT_NE(glyphs.end(), std::find(glyphs.begin(), glyphs.end(), std::make_pair(std::string("search"), 0xF002)));
   EXPECT_NE(glyphs.end(), std::find(glyphs.begin(), glyphs.end(), std::make_pair(std::string("trash"), 0xF1F8)));
   EXPECT_TRUE(Contains(Resource(L"STYLES/ICOMOON.CSS"), "src: url(/fonts/icomoon.ttf);"));
+  const std::string page = Resource(L"REMOVAL-TOOL-DIALOG.HTM");
+  EXPECT_TRUE(Contains(page, "<i class=\"icon icon-search\">&#xf002;</i>"));
+  EXPECT_TRUE(Contains(page, "<i class=\"icon icon-trash\">&#xf1f8;</i>"));
 }
 
 TEST(Resources, IconHoldsEveryImageSize) {
