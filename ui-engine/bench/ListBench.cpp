@@ -181,7 +181,8 @@ Result RunEngine(const std::string& rows) {
   if (detail) {
     std::printf("  after the first paint:\n");
     auto& st = static_cast<UiEngine::window::WindowHost*>(ws->ext.get())->layout().stats();
-    std::printf("  sync %.1f ms, layout %.1f ms\n", st.syncMs, st.layoutMs);
+    std::printf("  sync %.1f ms, layout %.1f ms, %u boxes laid out, %u styles computed\n", st.syncMs, st.layoutMs,
+                st.boxesLaidOut, st.stylesComputed);
 
   }
   if (detail)
@@ -210,6 +211,14 @@ Result RunEngine(const std::string& rows) {
       std::printf("  page paint %.1f ms\n", Ms(Clock::now() - a));
       const char* names[] = {"clip", "fillrect", "fillround", "borders", "shadow", "text", "image", "opacity"};
       for (int k = 0; k < 8; ++k) if (tp.n[k]) std::printf("    %-10s %4d calls %8.2f ms\n", names[k], tp.n[k], tp.t[k]);
+    }
+    {
+      // Line layout alone: every row again at another width, nothing made anew.
+      auto a = Clock::now();
+      host->layout().Layout(*ws->document, kWidth - 1, kHeight);
+      auto b = Clock::now();
+      host->layout().Layout(*ws->document, kWidth, kHeight);
+      std::printf("  relayout at another width %.1f ms, back %.1f ms\n", Ms(b - a), Ms(Clock::now() - b));
     }
     for (int k = 0; k < 3; ++k) {
       auto a = Clock::now();

@@ -66,7 +66,7 @@ class LayoutTest : public ::testing::Test {
       for (std::uint32_t k = 0; k < l.fragmentCount; ++k) {
         const Fragment& f = ic.fragments[l.firstFragment + k];
         if (f.kind == Fragment::Kind::Atomic) out += L"[]";
-        else out += ic.text.substr(f.start, f.length);
+        else out.append(ic.text.data() + f.start, f.length);
       }
       return out;
     }

@@ -74,7 +74,8 @@ struct Segment {
 // block children.
 struct InlineContent {
   std::uint32_t firstNode = 0, nodeCount = 0;  // the container's children it covers
-  std::wstring text;                // processed text of every run
+  // Processed text of every run.
+  std::basic_string<wchar_t, std::char_traits<wchar_t>, PoolAllocator<wchar_t>> text;
   SmallVector<Segment> segments;
   bool segmentsValid = false;
   bool onlyWhitespace = true;

@@ -40,7 +40,8 @@ bool KeepsNewlines(WhiteSpace ws) {
   return ws == WhiteSpace::Pre || ws == WhiteSpace::PreWrap || ws == WhiteSpace::PreLine;
 }
 
-void Transform(std::wstring& s, std::size_t from, TextTransform t, bool& wordStart) {
+template <class S>
+void Transform(S& s, std::size_t from, TextTransform t, bool& wordStart) {
   if (t == TextTransform::None || from >= s.size()) return;
   wchar_t* p = s.data() + from;
   DWORD n = static_cast<DWORD>(s.size() - from);

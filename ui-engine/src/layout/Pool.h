@@ -62,4 +62,33 @@ class Pool {
     if (size == sizeof(Type)) ::UiEngine::layout::Pool<sizeof(Type)>::Free(p);             \
     else ::operator delete(p);                                                             \
   }
+// An allocator for the text of a line holder: blocks of a few size classes from pools.
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    std::size_t bytes = n * sizeof(T);
+    if (bytes <= 64) return static_cast<T*>(Pool<64>::Allocate());
+    if (bytes <= 128) return static_cast<T*>(Pool<128>::Allocate());
+    if (bytes <= 256) return static_cast<T*>(Pool<256>::Allocate());
+    if (bytes <= 512) return static_cast<T*>(Pool<512>::Allocate());
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* p, std::size_t n) {
+    std::size_t bytes = n * sizeof(T);
+    if (bytes <= 64) Pool<64>::Free(p);
+    else if (bytes <= 128) Pool<128>::Free(p);
+    else if (bytes <= 256) Pool<256>::Free(p);
+    else if (bytes <= 512) Pool<512>::Free(p);
+    else ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const PoolAllocator<U>&) const { return false; }
+};
+
 }  // namespace UiEngine::layout
