@@ -383,6 +383,12 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
   std::size_t runStart = ic.text.size();
   std::size_t firstSegment = ic.segments.size();
   ic.text.reserve(runStart + data.size() + 1);
+  {
+    // One segment per word: room for them at once.
+    std::size_t words = 1;
+    for (wchar_t c : data) words += c == L' ';
+    ic.segments.reserve(ic.segments.size() + words + 1);
+  }
   Segment* cur = nullptr;
   auto begin = [&](bool breakBefore) {
     Segment seg;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "layout/Pool.h"
+
 namespace UiEngine::layout {
 
 template <class T>
@@ -40,6 +42,9 @@ class SmallVector {
   const T& front() const { return first_; }
   T& back() { return rest_.empty() ? first_ : rest_.back(); }
   const T& back() const { return rest_.empty() ? first_ : rest_.back(); }
+  void reserve(std::size_t n) {
+    if (n > 1) rest_.reserve(n - 1);
+  }
   void resize(std::size_t n) {
     if (n == 0) return clear();
     if (!has_) {
@@ -76,7 +81,7 @@ class SmallVector {
  private:
   T first_{};
   bool has_ = false;
-  std::vector<T> rest_;
+  std::vector<T, PoolAllocator<T>> rest_;
 };
 
 // The first index in [lo, hi) whose element fails pred (elements that pass come first).
