@@ -84,7 +84,12 @@ class InputTest : public ::testing::Test, public InputHost {
   bool Alive() override { return alive; }
   void Capture(bool on) override { captured = on; }
   void Invalidate() override { ++invalidations; }
-  void UpdateLayout() override { engine->Layout(*doc, 400, 300); }
+  // As the window does: lay out, then let input drop what the changes took away.
+  void UpdateLayout() override {
+    engine->Layout(*doc, 400, 300);
+    if (input) input->Sync();
+    engine->Layout(*doc, 400, 300);
+  }
 
   FixedTextMeasurer text;
   NoImages images;

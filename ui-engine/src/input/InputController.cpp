@@ -217,6 +217,11 @@ style::Cursor InputController::CursorAt(PointF p) {
 void InputController::LayoutDropDown() {
   if (!dropSelect_) return;
   float keepScroll = drop_.scrollY;
+  // Held before the layout update: its sync checks the list against them.
+  std::vector<Element*> options;
+  layout::LayoutEngine::Options(*dropSelect_, options);
+  dropHeld_.clear();
+  for (Element* o : options) dropHeld_.push_back(RefPtr<Element>(o));
   host_.UpdateLayout();
   if (!dropSelect_) return;
   drop_ = layout_.DropDown(*dropSelect_, layout_.viewportHeight());
