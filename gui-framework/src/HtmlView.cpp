@@ -36,7 +36,8 @@ HtmlView::HtmlView(const std::wstring& page, const ViewContext& context) : conte
     __construct();
   } catch (...) {
     // The localizer must never call a half-built view.
-    localizeConnection.disconnect();
+    if (localizeConnection)
+      localizeConnection->disconnect();
     throw;
   }
 }
@@ -44,8 +45,8 @@ HtmlView::HtmlView(const std::wstring& page, const ViewContext& context) : conte
 void HtmlView::__construct() {
   LOG_TRACE(L"GuiFramework", L"constructor HtmlView");
   if (context.localizer) {
-    localizeConnection =
-        context.localizer->Connect(ILocalizer::LocaleSlot(boost::bind(&HtmlView::OnLocalize, this, boost::placeholders::_1)));
+    localizeConnection.reset(new boost::signals2::connection(context.localizer->Connect(
+        ILocalizer::LocaleSlot(boost::bind(&HtmlView::OnLocalize, this, boost::placeholders::_1)))));
     if (!context.localizer->IsInitialized()) {
       LOG_TRACE(L"GuiFramework", L"localizer init by default view storage");
       context.localizer->Init(context.storage);
@@ -128,7 +129,8 @@ void HtmlView::Destroy() {
 
 HtmlView::~HtmlView() {
   LOG_TRACE(L"GuiFramework", L"destructor HtmlView");
-  localizeConnection.disconnect();
+  if (localizeConnection)
+    localizeConnection->disconnect();
   Destroy();
 }
 

@@ -9,11 +9,16 @@
 #include "cppQuery/cppQuery.h"
 
 #include <boost/shared_ptr.hpp>
-#include <boost/signals2/connection.hpp>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace boost {
+namespace signals2 {
+class connection;
+}
+} // namespace boost
 
 namespace GuiFramework {
 
@@ -86,7 +91,8 @@ private:
   ViewContext context;
   std::wstring page;
   std::vector<boost::shared_ptr<IHtmlViewStrategy>> strategies;
-  boost::signals2::connection localizeConnection;
+  // The subscription to the localizer; empty without one (Signals2 stays out of this header).
+  std::unique_ptr<boost::signals2::connection> localizeConnection;
   HWND dialogHwnd = nullptr;
 };
 
