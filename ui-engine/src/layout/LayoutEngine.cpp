@@ -383,7 +383,7 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
   std::size_t runStart = ic.text.size();
   std::size_t firstSegment = ic.segments.size();
   ic.text.reserve(runStart + data.size() + 1);
-  {
+  if (wrap) {
     // One segment per word: room for them at once.
     std::size_t words = 1;
     for (wchar_t c : data) words += c == L' ';
@@ -438,7 +438,11 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
       ++cur->spaceLength;
       continue;
     }
-    if (!cur || cur->spaceLength > 0) {
+    if (cur && cur->spaceLength > 0 && !wrap) {
+      // No line ends inside a run that does not wrap: its inner blanks belong to one piece.
+      cur->wordLength += cur->spaceLength;
+      cur->spaceLength = 0;
+    } else if (!cur || cur->spaceLength > 0) {
       bool breakBefore = cur ? wrap : (breakNext && wrap);
       begin(breakBefore);
     }
