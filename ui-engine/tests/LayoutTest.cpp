@@ -412,4 +412,45 @@ TEST_F(LayoutTest, RandomChangesBetweenLayoutsNeverLeaveStaleBoxesBehind) {
   }
 }
 
+
+class StubImage : public Image {
+ public:
+  SizeF IntrinsicSize() const override { return {40, 20}; }
+  void Draw(const DrawTarget&, const RectF&, float) const override {}
+};
+
+class OneImage : public ImageSource {
+ public:
+  std::shared_ptr<Image> ImageFor(Document&, const std::string& url, std::wstring& resolved) override {
+    resolved = L"app://base/" + std::wstring(url.begin(), url.end());
+    return url == "logo.svg" ? image : nullptr;
+  }
+  std::shared_ptr<Image> image = std::make_shared<StubImage>();
+};
+
+TEST_F(LayoutTest, ImagesTakeTheirIntrinsicSizeOrTheGivenOneKeepingTheirShape) {
+  OneImage source;
+  doc = ParseDocument(R"(<html><body style="margin:0">
+    <img id="plain" src="logo.svg"><br>
+    <img id="wide" src="logo.svg" style="width:80px"><br>
+    <img id="low" src="logo.svg" style="height:10px"><br>
+    <img id="both" src="logo.svg" style="width:10px;height:30px"><br>
+    <img id="missing" src="nothing.png"></body></html>)",
+                      L"app://base/test.htm", nullptr);
+  engine = std::make_unique<LayoutEngine>(text, source);
+  engine->Layout(*doc, 400, 300);
+  struct Row {
+    const char* id;
+    float width, height;
+  } rows[] = {{"plain", 40, 20}, {"wide", 80, 40}, {"low", 20, 10}, {"both", 10, 30}, {"missing", 0, 0}};
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    EXPECT_FLOAT_EQ(Rect(r.id).width, r.width);
+    EXPECT_FLOAT_EQ(Rect(r.id).height, r.height);
+  }
+  engine->SetDipScale(2);  // intrinsic sizes are dip
+  engine->Layout(*doc, 400, 300);
+  EXPECT_FLOAT_EQ(Rect("plain").width, 80);
+}
+
 }  // namespace
