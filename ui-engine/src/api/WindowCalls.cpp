@@ -17,6 +17,7 @@ LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* h
   }
   WindowState* ws = FindWindowState(hwnd);
   if (!ws) return 0;
+  window::CallScope call;
   DispatchScope scope(*ws);
   if (msg == WM_DESTROY) {
     // Torn down now, or when the dispatch on the stack ends; the framework still handles it.
@@ -30,6 +31,7 @@ LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* h
 }
 
 BOOL WINAPI UpdateWindowCall(HWND hwnd) {
+  window::CallScope call;
   WindowState* ws = FindWindowState(hwnd);
   if (!ws) return FALSE;
   DispatchScope scope(*ws);
@@ -40,6 +42,7 @@ BOOL WINAPI UpdateWindowCall(HWND hwnd) {
 }
 
 UINT WINAPI GetMinWidth(HWND hwnd) {
+  window::CallScope call;
   WindowState* ws = FindWindowState(hwnd);
   if (!ws) return 0;
   DispatchScope scope(*ws);
@@ -48,6 +51,7 @@ UINT WINAPI GetMinWidth(HWND hwnd) {
 }
 
 UINT WINAPI GetMinHeight(HWND hwnd, UINT width) {
+  window::CallScope call;
   WindowState* ws = FindWindowState(hwnd);
   if (!ws) return 0;
   DispatchScope scope(*ws);
@@ -58,6 +62,7 @@ UINT WINAPI GetMinHeight(HWND hwnd, UINT width) {
 SCDOM_RESULT WINAPI FindElementCall(HWND hwnd, POINT pt, HELEMENT* phe) {
   if (!phe) return SCDOM_INVALID_PARAMETER;
   *phe = nullptr;
+  window::CallScope call;
   WindowState* ws = FindWindowState(hwnd);
   if (!ws) return SCDOM_INVALID_HWND;
   DispatchScope scope(*ws);

@@ -90,13 +90,13 @@ WindowHost* WindowHost::For(HWND hwnd) {
   WindowState* ws = FindWindowState(hwnd);
   if (!ws || !ws->document) return nullptr;
   auto* host = static_cast<WindowHost*>(ws->ext.get());
-  if (ws->dispatchDepth == 0) Retired().clear();
+  if (CallScope::depth() <= 1) Retired().clear();
   if (host && host->doc_ == ws->document.get() && host->root_.get() == &ws->document->root() &&
       host->fontFacesSeen_ == ws->document->fontFaces().size())
     return host;
   // A new page (or fonts that arrived late): everything of the old one goes.
   if (ws->ext) {
-    if (ws->dispatchDepth > 0) Retired().push_back(std::move(ws->ext));
+    if (CallScope::depth() > 1 || ws->dispatchDepth > 0) Retired().push_back(std::move(ws->ext));
     else ws->ext.reset();
   }
   auto made = std::make_unique<WindowHost>(*ws, *ws->document);

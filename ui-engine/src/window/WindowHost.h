@@ -16,6 +16,20 @@
 
 namespace UiEngine::window {
 
+// Counts the engine's window calls on the stack (all windows): hosts replaced under one are
+// freed only when none is running.
+class CallScope {
+ public:
+  CallScope() { ++depth_; }
+  ~CallScope() { --depth_; }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+  static int depth() { return depth_; }
+
+ private:
+  static inline int depth_ = 0;
+};
+
 class WindowHost final : public WindowExtension, public input::InputHost {
  public:
   WindowHost(WindowState& ws, Document& doc);
