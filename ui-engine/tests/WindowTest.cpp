@@ -274,4 +274,29 @@ TEST(WindowTest, ResizingLaysThePageOutAgainAtTheNewWidth) {
   EXPECT_FLOAT_EQ(w.Host()->layout().BorderBoxInViewport(*w.Find("half")).width, 250);
 }
 
+
+TEST(WindowTest, ANewPageLoadedFromAClickHandlerTakesOverSafely) {
+  TestWindow w(320, 200, WS_POPUP);
+  ASSERT_TRUE(w.Load(kButtons));
+  w.Host()->EnsureLayout();
+  bool loaded = false;
+  w.onEvent = [&](HELEMENT, UINT group, void* params) -> BOOL {
+    auto* bp = static_cast<BEHAVIOR_EVENT_PARAMS*>(params);
+    if (group == HANDLE_BEHAVIOR_EVENT && bp->cmd == BUTTON_CLICK && !loaded) {
+      loaded = true;
+      EXPECT_TRUE(w.Load("<html><body style='margin:0'><button id='second' style='width:100px;height:40px'>2</button></body></html>"));
+    }
+    return FALSE;
+  };
+  w.Click(w.Centre("ok"));
+  EXPECT_TRUE(loaded);
+  ASSERT_TRUE(w.Find("second"));
+  EXPECT_EQ(w.Find("ok"), nullptr);
+  w.events.clear();
+  w.Click(w.Centre("second"));
+  auto clicks = w.Behavior(BUTTON_CLICK);
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[1].he, w.Find("second")->handle());
+}
+
 }  // namespace
