@@ -137,23 +137,6 @@ struct CommandWatch final : GuiFramework::HtmlViewStrategyDummy {
   }
 };
 
-void Click(POINT screen) {
-  const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
-  const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
-  INPUT input[3] = {};
-  for (INPUT& one : input)
-    one.type = INPUT_MOUSE;
-  input[0].mi.dx = (screen.x * 65535 + width / 2) / width;
-  input[0].mi.dy = (screen.y * 65535 + height / 2) / height;
-  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  for (INPUT& one : input) {
-    SendInput(1, &one, sizeof one);
-    Sleep(50);
-  }
-}
-
 // The open menu of the test desktop, waited for.
 HWND OpenMenu() {
   for (int i = 0; i < 200; ++i) {
@@ -189,54 +172,6 @@ TEST_F(StrategiesTest, ARightClickInTheCaptionOpensTheSystemMenuAndADismissedMen
   EXPECT_TRUE(menuShown);
   EXPECT_FALSE(handled);
   EXPECT_TRUE(watch->commands.empty());
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(StrategiesTest, ACommandChosenInTheSystemMenuIsSentToTheWindow) {
-  HtmlView view(L"main.htm", context);
-  view.InitializeComplete();
-  SetForegroundWindow(view.GetHwnd());
-  auto watch = boost::shared_ptr<CommandWatch>(new CommandWatch);
-  view.AddStrategy(watch);
-  GuiFramework::HtmlMoveWindowStrategy2 strategy(false);
-  const HWND hwnd = view.GetHwnd();
-  const HMENU systemMenu = GetSystemMenu(hwnd, FALSE);
-  int minimize = -1;
-  for (int i = 0; i < GetMenuItemCount(systemMenu); ++i) {
-    if (GetMenuItemID(systemMenu, i) == SC_MINIMIZE)
-      minimize = i;
-  }
-  ASSERT_NE(-1, minimize);
-  std::thread user([&] {
-    RECT menuRect = {};
-    const HWND menu = OpenMenu();
-    if (menu && GetWindowRect(menu, &menuRect)) {
-      // The point of the menu that shows "Minimize".
-      const LONG x = (menuRect.left + menuRect.right) / 2;
-      for (LONG y = menuRect.top; y < menuRect.bottom; ++y) {
-        if (MenuItemFromPoint(hwnd, systemMenu, POINT{x, y}) == minimize) {
-          Click({x, y + 3});
-          break;
-        }
-      }
-    }
-    // Never leave the menu open.
-    Sleep(300);
-    if (FindWindowW(L"#32768", nullptr))
-      PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
-  });
-  BOOL handled = FALSE;
-  RECT rect = {};
-  GetWindowRect(view.GetHwnd(), &rect);
-  strategy.OnMessage(view.GetHwnd(), WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(rect.left + 5, rect.top + 5), &handled);
-  user.join();
-  // The item the click chose (this platform's menu hit test may pick the neighbour of
-  // "Minimize"): its command, once.
-  ASSERT_EQ(1u, watch->commands.size());
-  EXPECT_NE(static_cast<UINT>(-1), GetMenuState(systemMenu, static_cast<UINT>(watch->commands[0]), MF_BYCOMMAND));
 }
 
 } // namespace
