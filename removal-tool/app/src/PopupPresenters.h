@@ -40,11 +40,15 @@ class QuestionPresenter {
 public:
   using ViewInterface = View;
   explicit QuestionPresenter(boost::shared_ptr<View> view) : view(view) {
-    view->ConnectOnClose([this] { Finish(8); }); // IDCLOSE
-    view->ConnectOnYes([this] { Finish(6); });   // IDYES
-    view->ConnectOnNo([this] { Finish(7); });    // IDNO
+    view->ConnectOnClose([this] { OnClose(); });
+    view->ConnectOnYes([this] { OnYes(); });
+    view->ConnectOnNo([this] { OnNo(); });
   }
   int Result() const { return result; }
+
+  void OnClose() { Finish(8); } // IDCLOSE
+  void OnYes() { Finish(6); }   // IDYES
+  void OnNo() { Finish(7); }    // IDNO
 
 private:
   void Finish(int value) {
@@ -70,9 +74,11 @@ class ErrorPresenter {
 public:
   using ViewInterface = IErrorView;
   explicit ErrorPresenter(boost::shared_ptr<IErrorView> view) : view(view) {
-    view->ConnectOnClose([this] { this->view->Close(); });
+    view->ConnectOnClose([this] { OnClose(); });
   }
   int Result() const { return result; }
+
+  void OnClose() { view->Close(); }
 
 private:
   boost::shared_ptr<IErrorView> view;
