@@ -160,6 +160,40 @@ TEST_F(HtmlDialogTest, ThePopupIsCentredOverItsOwnerAndKeptInTheWorkArea) {
   }
 }
 
+TEST_F(HtmlDialogTest, TheDialogProcedureLeavesMessagesBeforeItsSetUpToTheDialogManager) {
+  HtmlDialogImpl host;
+  host.view = MakeView(L"popup.htm");
+  DLGPROC procedure = nullptr;
+  RunPopup(host, [&](const Seen& seen) {
+    procedure = reinterpret_cast<DLGPROC>(GetWindowLongPtrW(seen.dialog, DWLP_DLGPROC));
+    host.view->Close();
+  });
+  ASSERT_NE(nullptr, procedure);
+  // A dialog whose set-up has not come yet: nothing in its user data. A non-zero answer
+  // would tell the dialog manager "handled, with result 0", which ends the creation at
+  // WM_NCCREATE.
+  const HWND early = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, early);
+  CREATESTRUCTW creation = {};
+  MINMAXINFO sizes = {};
+  struct Case {
+    const char* label;
+    UINT message;
+    LPARAM lParam;
+  };
+  const Case cases[] = {
+      {"WM_NCCREATE", WM_NCCREATE, reinterpret_cast<LPARAM>(&creation)},
+      {"WM_CREATE", WM_CREATE, reinterpret_cast<LPARAM>(&creation)},
+      {"WM_GETMINMAXINFO", WM_GETMINMAXINFO, reinterpret_cast<LPARAM>(&sizes)},
+      {"WM_SETFONT", WM_SETFONT, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FALSE, procedure(early, c.message, 0, c.lParam));
+  }
+  DestroyWindow(early);
+}
+
 TEST_F(HtmlDialogTest, APopupWithoutAnOwnerViewIsCentredInTheWorkArea) {
   const RECT area = WorkArea();
   HtmlDialogImpl host;
