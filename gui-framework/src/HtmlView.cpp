@@ -35,9 +35,11 @@ HtmlView::HtmlView(const std::wstring& page, const ViewContext& context) : conte
   try {
     __construct();
   } catch (...) {
-    // The localizer must never call a half-built view.
+    // The localizer must never call a half-built view, nor its window point at one.
     if (localizeConnection)
       localizeConnection->disconnect();
+    if (hwnd)
+      DestroyWindow(hwnd);
     throw;
   }
 }

@@ -13,8 +13,7 @@ const LPARAM kAsyncMarker = 0x1A5F0C11;
 template <class Owner>
 struct InvokerNames;
 
-// The names are the constructor's qualified name, as the compiler of the first build wrote
-// it, with "sync" or "async" appended; other processes register the same names.
+// Registered names: every view, and any other process, registering them gets the same ids.
 template <>
 struct InvokerNames<GuiFramework::HtmlView> {
   static constexpr const wchar_t* sync = L"Common::Invoker<class GuiFramework::HtmlView>::Invokersync";

@@ -546,3 +546,19 @@ TEST_F(HtmlViewTest, AFailedWindowCreationThrowsLogsAndLeavesNoSubscription) {
 }
 
 } // namespace
+
+namespace {
+
+// A storage whose page load fails after the window exists.
+struct ThrowingStorage : GuiFramework::IStorage {
+  std::shared_ptr<GuiFramework::IStorageItem> Load(const std::wstring&) override { throw std::bad_alloc(); }
+};
+
+TEST_F(HtmlViewTest, AConstructorThatFailsAfterTheWindowExistsTakesTheWindowWithIt) {
+  context.storage = std::make_shared<ThrowingStorage>();
+  EXPECT_THROW(HtmlView view(L"page.htm", context), std::bad_alloc);
+  EXPECT_EQ(0, loop->locks);
+  EXPECT_EQ(static_cast<UINT>(WM_DESTROY), engine().procMessages.back());
+}
+
+} // namespace
