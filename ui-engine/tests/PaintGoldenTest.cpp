@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using namespace UiEngine;
 
@@ -111,6 +112,31 @@ TEST(GoldenHarness, AMismatchFailsNamingTheDrawnAndTheDifferenceImages) {
   EXPECT_FALSE(Golden::MatchesExpected("svg-shapes", surface.Pixels(), 100, 50));
   EXPECT_FALSE(Golden::MatchesExpected("no-such-expected-image", surface));
   DeleteFileW(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png");
+}
+
+// Test programs run at once and may compare under the same name: each comparison judges its
+// own drawing, not one another comparison just wrote.
+TEST(GoldenHarness, ComparisonsUnderOneNameAtOnceEachJudgeTheirOwnDrawing) {
+  if (Golden::UpdateRequested()) GTEST_SKIP() << "comparisons pass while expected images are made";
+  UiEngine::PixelImage expected;
+  ASSERT_TRUE(UiEngine::LoadPng(std::wstring(Golden::ExpectedDir()) + L"svg-shapes.png", expected));
+  // Taller, so that it fails by its size and writes no difference image.
+  DibSurface other(expected.width, expected.height + 8);
+  other.Clear(0xFFFF0000);
+  GdiFlush();
+  constexpr int kRounds = 25;
+  std::thread writer([&] {
+    for (int i = 0; i < kRounds; ++i) Golden::MatchesExpected("svg-shapes", other.Pixels(), other.Width(), other.Height());
+  });
+  int failed = 0;
+  std::string firstFailure;
+  for (int i = 0; i < kRounds; ++i) {
+    ::testing::AssertionResult r =
+        Golden::MatchesExpected("svg-shapes", expected.pixels.data(), expected.width, expected.height);
+    if (!r && failed++ == 0) firstFailure = r.message();
+  }
+  writer.join();
+  EXPECT_EQ(failed, 0) << "the expected image's own pixels failed; first: " << firstFailure;
 }
 
 }  // namespace

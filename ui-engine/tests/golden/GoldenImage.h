@@ -62,7 +62,15 @@ inline ::testing::AssertionResult MatchesExpected(const std::string& name, const
                                                   int height, Tolerance tolerance = {}) {
   MakeDirs();
   const std::wstring actualPath = std::wstring(OutputDir()) + L"actual\\" + Wide(name) + L".png";
-  UiEngine::SavePng(actualPath, pixels, width, height);
+  // The expected image went through a PNG round trip: the drawing is compared after the same
+  // round trip, so premultiplication rounding never counts. It goes through a file of this
+  // thread alone, as other tests may be comparing under the same name at the same time.
+  const std::wstring ownPath = std::wstring(OutputDir()) + L"actual\\" + Wide(name) + L"." +
+                               std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetCurrentThreadId()) +
+                               L".png";
+  UiEngine::PixelImage actual;
+  const bool readBack = UiEngine::SavePng(ownPath, pixels, width, height) && UiEngine::LoadPng(ownPath, actual);
+  if (!MoveFileExW(ownPath.c_str(), actualPath.c_str(), MOVEFILE_REPLACE_EXISTING)) DeleteFileW(ownPath.c_str());
   const std::string hostDir = UI_ENGINE_GOLDEN_HOST_DIR;
   if (UpdateRequested()) {
     const std::wstring newPath = std::wstring(OutputDir()) + L"new\\" + Wide(name) + L".png";
@@ -79,10 +87,7 @@ inline ::testing::AssertionResult MatchesExpected(const std::string& name, const
     return ::testing::AssertionFailure() << name << ": drawn " << width << "x" << height << ", expected "
                                          << expected.width << "x" << expected.height << "; drawn: " << hostDir
                                          << "/actual/" << name << ".png";
-  // The expected image went through a PNG round trip: compare with the same round trip of
-  // the drawing, so premultiplication rounding never counts.
-  UiEngine::PixelImage actual;
-  if (!UiEngine::LoadPng(actualPath, actual))
+  if (!readBack)
     return ::testing::AssertionFailure() << "could not read back " << hostDir << "/actual/" << name << ".png";
   int different = 0, worst = 0, firstX = -1, firstY = -1;
   UiEngine::PixelImage diff;
