@@ -29,6 +29,22 @@ class UniqueStream {
   IStream* p_ = nullptr;
 };
 
+// GlobalAlloc memory until a stream takes it over.
+class UniqueGlobalMemory {
+ public:
+  explicit UniqueGlobalMemory(HGLOBAL h) : h_(h) {}
+  ~UniqueGlobalMemory() {
+    if (h_) GlobalFree(h_);
+  }
+  UniqueGlobalMemory(const UniqueGlobalMemory&) = delete;
+  UniqueGlobalMemory& operator=(const UniqueGlobalMemory&) = delete;
+  HGLOBAL Get() const { return h_; }
+  void Release() { h_ = nullptr; }
+
+ private:
+  HGLOBAL h_;
+};
+
 // A decoded raster picture held as premultiplied pixels of our own.
 class RasterImage : public Image {
  public:
@@ -168,18 +184,15 @@ class SvgImage : public Image {
 
 std::shared_ptr<Image> DecodeRaster(const void* data, std::size_t size) {
   if (!EnsureGdiPlus() || size > 0x7FFFFFFF) return nullptr;
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (!memory) return nullptr;
-  if (void* p = GlobalLock(memory)) {
-    std::memcpy(p, data, size);
-    GlobalUnlock(memory);
-  }
+  UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
+  if (!memory.Get()) return nullptr;
+  void* p = GlobalLock(memory.Get());
+  if (!p) return nullptr;
+  std::memcpy(p, data, size);
+  GlobalUnlock(memory.Get());
   UniqueStream stream;
-  // The stream owns the memory from here on.
-  if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.Put()))) {
-    GlobalFree(memory);
-    return nullptr;
-  }
+  if (FAILED(CreateStreamOnHGlobal(memory.Get(), TRUE, stream.Put()))) return nullptr;
+  memory.Release();  // the stream frees it
   std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream.Get()));
   if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) return nullptr;
   const int w = static_cast<int>(decoded->GetWidth()), h = static_cast<int>(decoded->GetHeight());
