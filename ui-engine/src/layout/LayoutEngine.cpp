@@ -340,6 +340,7 @@ void LayoutPass::BuildItems(Element& e, Box& b) {
     run.reset();
   };
   const auto& children = e.children();
+  b.items.reserve(children.size());
   auto extend = [&](std::size_t i) {
     if (!run) {
       run = std::make_unique<InlineContent>();
