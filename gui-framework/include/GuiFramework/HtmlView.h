@@ -10,6 +10,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +88,9 @@ private:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
   static bool CompareStrategies(boost::shared_ptr<IHtmlViewStrategy> a, boost::shared_ptr<IHtmlViewStrategy> b);
 
-  HWND hwnd = nullptr;
+  // Written on the window thread (creation, WM_DESTROY) and read by workers through GetHwnd,
+  // when the invoker learns the window.
+  std::atomic<HWND> hwnd{nullptr};
   ViewContext context;
   std::wstring page;
   std::vector<boost::shared_ptr<IHtmlViewStrategy>> strategies;
