@@ -141,7 +141,7 @@ TEST(Resources, IconHoldsEveryImageSize) {
   ASSERT_NE(nullptr, group);
   auto* directory = static_cast<BYTE*>(LockResource(LoadResource(nullptr, group)));
   ASSERT_NE(nullptr, directory);
-  for (int size : {16, 32, 48, 256}) {
+  for (int size : {16, 20, 24, 32, 40, 48, 64, 256}) {
     SCOPED_TRACE(size);
     const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
     ASSERT_NE(0, id);
