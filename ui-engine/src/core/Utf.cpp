@@ -76,11 +76,16 @@ void AppendCodePointUtf8(std::uint32_t cp, std::string& out) {
 void AppendUtf8AsUtf16(std::string_view s, std::wstring& out) {
   std::size_t i = 0;
   while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<wchar_t>(c));
-      ++i;
-      continue;
+    // A run of ASCII widened in place: most text is nothing else.
+    std::size_t j = i;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+    if (j > i) {
+      std::size_t at = out.size();
+      out.resize(at + (j - i));
+      wchar_t* w = &out[at];
+      for (std::size_t k = i; k < j; ++k) *w++ = static_cast<wchar_t>(static_cast<unsigned char>(s[k]));
+      i = j;
+      if (i >= s.size()) break;
     }
     AppendCodePointUtf16(DecodeOne(s, i), out);
   }
@@ -96,10 +101,11 @@ std::wstring Utf8ToUtf16(std::string_view utf8) {
 void AppendSanitizedUtf8(std::string_view s, std::string& out) {
   std::size_t i = 0;
   while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
+    std::size_t j = i;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+    if (j > i) {
+      out.append(s.data() + i, j - i);
+      i = j;
       continue;
     }
     std::size_t start = i;

@@ -24,8 +24,8 @@ const std::shared_ptr<const SpecifiedStyle>& EmptyStyle() {
 
 bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-std::vector<std::string> SplitClasses(std::string_view v) {
-  std::vector<std::string> out;
+InlineVector<std::string> SplitClasses(std::string_view v) {
+  InlineVector<std::string> out;
   std::size_t i = 0;
   while (i < v.size()) {
     while (i < v.size() && IsAsciiSpace(v[i])) ++i;
@@ -117,7 +117,7 @@ void Element::SetAttribute(std::string_view name, std::string_view value) {
 void Element::RemoveAttribute(std::string_view name) {
   for (std::size_t i = 0; i < attrs_.size(); ++i) {
     if (attrs_[i].name != name) continue;
-    attrs_.erase(attrs_.begin() + static_cast<std::ptrdiff_t>(i));
+    attrs_.erase(i);
     if (name == "id") id_.clear();
     if (name == "class") classes_.clear();
     if (Document* d = document()) d->AttributeChanged(*this);

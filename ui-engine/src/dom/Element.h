@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dom/InlineVector.h"
 #include "dom/Node.h"
 
 namespace UiEngine {
@@ -72,7 +73,7 @@ class Element final : public Node {
   const std::string& tag() const { return tag_; }
 
   // ---- attributes, in source order
-  const std::vector<Attribute>& attributes() const { return attrs_; }
+  const InlineVector<Attribute>& attributes() const { return attrs_; }
   // Null when absent.
   const std::string* GetAttribute(std::string_view name) const;
   bool HasAttribute(std::string_view name) const { return GetAttribute(name) != nullptr; }
@@ -80,7 +81,7 @@ class Element final : public Node {
   void RemoveAttribute(std::string_view name);
   // Cached from the id and class attributes.
   const std::string& id() const { return id_; }
-  const std::vector<std::string>& classes() const { return classes_; }
+  const InlineVector<std::string>& classes() const { return classes_; }
   bool HasClass(std::string_view name) const;
 
   // ---- state bits (STATE_* of Api.h)
@@ -144,9 +145,9 @@ class Element final : public Node {
   void UpdateCachedAttribute(const Attribute& a);
 
   std::string tag_;
-  std::vector<Attribute> attrs_;
+  InlineVector<Attribute> attrs_;
   std::string id_;
-  std::vector<std::string> classes_;
+  InlineVector<std::string> classes_;
   UINT state_ = 0;
   unsigned hostRefs_ = 0;
   std::vector<RefPtr<Node>> children_;
@@ -154,5 +155,8 @@ class Element final : public Node {
   std::uint32_t styleGeneration_ = 0;
   ElementDirty dirty_ = ElementDirty::Style;
 };
+
+inline Element* Node::AsElement() { return isElement() ? static_cast<Element*>(this) : nullptr; }
+inline const Element* Node::AsElement() const { return isElement() ? static_cast<const Element*>(this) : nullptr; }
 
 }  // namespace UiEngine

@@ -34,10 +34,11 @@ class Node {
   NodeKind kind() const { return kind_; }
   bool isElement() const { return kind_ == NodeKind::Element; }
   bool isText() const { return kind_ == NodeKind::Text; }
-  Element* AsElement();
-  const Element* AsElement() const;
-  Text* AsText();
-  const Text* AsText() const;
+  // Defined in Element.h and Text.h: inline, as every walk of the tree calls them.
+  inline Element* AsElement();
+  inline const Element* AsElement() const;
+  inline Text* AsText();
+  inline const Text* AsText() const;
 
   Element* parent() const { return parent_; }
   // Position among the parent's children (0 when it has no parent).

@@ -37,4 +37,7 @@ inline bool IsHtmlSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n
 // blanks at the start and end of a line are dropped).
 std::wstring CollapseWhitespace(std::wstring_view text);
 
+inline Text* Node::AsText() { return isText() ? static_cast<Text*>(this) : nullptr; }
+inline const Text* Node::AsText() const { return isText() ? static_cast<const Text*>(this) : nullptr; }
+
 }  // namespace UiEngine

@@ -152,6 +152,8 @@ void LayoutEngine::SetDipScale(float scale) {
   if (scale == units_.dipScale) return;
   units_.dipScale = scale;
   styleCache_.clear();
+  lastStyle_ = {};
+  lastStyleKey_ = {};
   restyleAll_ = true;
 }
 
@@ -168,8 +170,14 @@ Box& LayoutEngine::EnsureBox(Element& e) {
 std::shared_ptr<const ComputedStyle> LayoutEngine::StyleFor(const Element& e, const ComputedStyle* parent) {
   const std::shared_ptr<const SpecifiedStyle>& spec = e.specifiedStylePtr();
   auto key = std::make_pair(spec.get(), parent);
+  // Siblings mostly share one style: the last answer first, then the map.
+  if (spec && lastStyle_.second && lastStyleKey_ == key) return lastStyle_.second;
   auto it = styleCache_.find(key);
-  if (it != styleCache_.end() && spec) return it->second.second;
+  if (it != styleCache_.end() && spec) {
+    lastStyleKey_ = key;
+    lastStyle_ = it->second;
+    return it->second.second;
+  }
   ++stats_.stylesComputed;
   style::UnitContext u = units_;
   u.rootFontSize = 16 * units_.dipScale;
@@ -178,6 +186,8 @@ std::shared_ptr<const ComputedStyle> LayoutEngine::StyleFor(const Element& e, co
   if (spec) {
     if (styleCache_.size() > 4096) styleCache_.clear();
     styleCache_[key] = {spec, computed};
+    lastStyleKey_ = key;
+    lastStyle_ = {spec, computed};
   }
   return computed;
 }
@@ -390,6 +400,10 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
     for (wchar_t c : data) words += c == L' ';
     ic.segments.reserve(ic.segments.size() + words + 1);
   }
+  // Every unit of data gives at most one unit of text: written in place, cut to size after.
+  ic.text.resize(runStart + data.size());
+  wchar_t* buf = &ic.text[0];
+  std::size_t n = runStart;
   Segment* cur = nullptr;
   auto begin = [&](bool breakBefore) {
     Segment seg;
@@ -397,16 +411,29 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
     seg.element = &owner;
     seg.style = &s;
     seg.font = font;
-    seg.start = static_cast<std::uint32_t>(ic.text.size());
+    seg.start = static_cast<std::uint32_t>(n);
     seg.breakBefore = breakBefore;
     seg.preserveSpaces = !collapse;
     ic.segments.push_back(seg);
     cur = &ic.segments.back();
   };
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    wchar_t c = data[i];
+  const wchar_t* src = data.data();
+  const std::size_t size = data.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    wchar_t c = src[i];
+    if (c > L' ' && c != 0xA0 && cur && cur->spaceLength == 0) {
+      // The rest of a word: copied as it stands.
+      std::size_t j = i;
+      while (j < size && src[j] > L' ' && src[j] != 0xA0) buf[n++] = src[j++];
+      cur->wordLength += static_cast<std::uint32_t>(j - i);
+      breakNext = false;
+      lastSpace = false;
+      ic.onlyWhitespace = false;
+      i = j - 1;
+      continue;
+    }
     if (c == L'\r') {
-      if (i + 1 < data.size() && data[i + 1] == L'\n') continue;
+      if (i + 1 < size && src[i + 1] == L'\n') continue;
       c = L'\n';
     }
     if (c == L'\n' && newlines) {
@@ -430,12 +457,12 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
       breakNext = false;
       if (nbsp) {
         if (cur->spaceLength > 0) begin(wrap);
-        ic.text.push_back(L' ');
+        buf[n++] = L' ';
         ++cur->wordLength;
         lastSpace = false;
         continue;
       }
-      ic.text.push_back(c == L'\t' && !collapse ? L' ' : L' ');
+      buf[n++] = L' ';
       ++cur->spaceLength;
       continue;
     }
@@ -448,11 +475,12 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
       begin(breakBefore);
     }
     breakNext = false;
-    ic.text.push_back(c);
+    buf[n++] = c;
     ++cur->wordLength;
     lastSpace = false;
     ic.onlyWhitespace = false;
   }
+  ic.text.resize(n);
   if (cur && cur->spaceLength > 0) breakNext = wrap;
   // Transform, then measure the whole run in one call.
   bool wordStart = true;
@@ -466,9 +494,18 @@ void LayoutPass::AddText(InlineContent& ic, const std::wstring& data, Element& o
   for (std::size_t k = firstSegment; k < ic.segments.size(); ++k) {
     Segment& seg = ic.segments[k];
     if (seg.kind != Segment::Kind::Text) continue;
-    float w = 0;
-    for (std::uint32_t j = 0; j < seg.wordLength; ++j) w += adv[seg.start + j];
-    seg.wordWidth = w;
+    // Four sums side by side (advances are whole or binary-fractional pixels: exact in any order).
+    const float* a = adv + seg.start;
+    float w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    std::uint32_t j = 0;
+    for (; j + 4 <= seg.wordLength; j += 4) {
+      w0 += a[j];
+      w1 += a[j + 1];
+      w2 += a[j + 2];
+      w3 += a[j + 3];
+    }
+    for (; j < seg.wordLength; ++j) w0 += a[j];
+    seg.wordWidth = (w0 + w1) + (w2 + w3);
     float sw = 0;
     for (std::uint32_t j = 0; j < seg.spaceLength; ++j) sw += adv[seg.start + seg.wordLength + j];
     seg.spaceWidth = sw;

@@ -117,6 +117,9 @@ class LayoutEngine {
   std::map<std::pair<const SpecifiedStyle*, const ComputedStyle*>,
            std::pair<std::shared_ptr<const SpecifiedStyle>, std::shared_ptr<const ComputedStyle>>>
       styleCache_;
+  // The last entry found or made (its key's pointers are kept alive by the entry itself).
+  std::pair<const SpecifiedStyle*, const ComputedStyle*> lastStyleKey_{};
+  std::pair<std::shared_ptr<const SpecifiedStyle>, std::shared_ptr<const ComputedStyle>> lastStyle_;
   std::vector<std::shared_ptr<const ComputedStyle>> parentKeepAlive_;
   Stats stats_;
 };

@@ -1,0 +1,85 @@
+// A short list whose first entry lives in place: most elements have one attribute and one
+// class or none, and a heap block for each of them costs more than parsing the element.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace UiEngine {
+
+template <class T>
+class InlineVector {
+ public:
+  template <class List, class Ref>
+  class Iterator {
+   public:
+    Iterator(List* list, std::size_t i) : list_(list), i_(i) {}
+    Ref operator*() const { return (*list_)[i_]; }
+    auto operator->() const { return &(*list_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const Iterator& o) const { return i_ == o.i_; }
+    bool operator!=(const Iterator& o) const { return i_ != o.i_; }
+
+   private:
+    List* list_;
+    std::size_t i_;
+  };
+  using iterator = Iterator<InlineVector, T&>;
+  using const_iterator = Iterator<const InlineVector, const T&>;
+
+  std::size_t size() const { return has_ ? rest_.size() + 1 : 0; }
+  bool empty() const { return !has_; }
+  T& operator[](std::size_t i) { return i == 0 ? first_ : rest_[i - 1]; }
+  const T& operator[](std::size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+  T& front() { return first_; }
+  const T& front() const { return first_; }
+  T& back() { return rest_.empty() ? first_ : rest_.back(); }
+  const T& back() const { return rest_.empty() ? first_ : rest_.back(); }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size()}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  void push_back(T v) {
+    if (!has_) {
+      first_ = std::move(v);
+      has_ = true;
+    } else {
+      rest_.push_back(std::move(v));
+    }
+  }
+  template <class... A>
+  void emplace_back(A&&... a) {
+    push_back(T(std::forward<A>(a)...));
+  }
+  void erase(std::size_t i) {
+    if (i >= size()) return;
+    if (i == 0) {
+      if (rest_.empty()) {
+        first_ = T{};
+        has_ = false;
+        return;
+      }
+      first_ = std::move(rest_.front());
+      rest_.erase(rest_.begin());
+      return;
+    }
+    rest_.erase(rest_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+  }
+  void clear() {
+    first_ = T{};
+    has_ = false;
+    rest_.clear();
+  }
+
+ private:
+  T first_{};
+  bool has_ = false;
+  std::vector<T> rest_;
+};
+
+}  // namespace UiEngine
