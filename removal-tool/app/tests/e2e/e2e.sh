@@ -220,6 +220,18 @@ case "$case_name" in
     wait_until 10 find_popup || fail "the close button did not ask"
     sleep 1
     shot popup-exit
+    # The system close of the popup ends it without a choice: the keys reach the tool.
+    xdotool key alt+F4
+    wait_until 10 popup_gone || fail "Alt+F4 did not close the exit popup"
+    sleep 1
+    tool_running || fail "Alt+F4 on the exit popup ended the tool"
+    # The system close of the main window is swallowed.
+    xdotool key alt+F4
+    sleep 2
+    tool_running || fail "Alt+F4 on the main window ended the tool"
+    find_popup && fail "Alt+F4 on the main window opened a popup"
+    click_main "${CLOSE[@]}"
+    wait_until 10 find_popup || fail "the close button did not ask after Alt+F4"
     click_popup_no
     wait_until 10 popup_gone || fail "the exit popup stayed after No"
     tool_running || fail "No ended the tool"
