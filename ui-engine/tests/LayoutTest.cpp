@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "css/StyleSheet.h"
 #include "dom/Document.h"
 #include "layout/LayoutEngine.h"
 #include "paint/RecordingPainter.h"
@@ -451,6 +452,56 @@ TEST_F(LayoutTest, ImagesTakeTheirIntrinsicSizeOrTheGivenOneKeepingTheirShape) {
   engine->SetDipScale(2);  // intrinsic sizes are dip
   engine->Layout(*doc, 400, 300);
   EXPECT_FLOAT_EQ(Rect("plain").width, 80);
+}
+
+TEST_F(LayoutTest, UrlsOfAStyleSheetReachTheComputedStyleResolvedAgainstTheSheet) {
+  // The page and its sheet sit in different folders: only the sheet's folder finds the pictures.
+  doc = ParseDocument("<html><body><p id=a class=a>x</p><p id=b class=b>y</p><p id=c class=c>z</p></body></html>",
+                      L"app://base/pages/page.htm", nullptr);
+  doc->AddStyleSheet(css::ParseStyleSheet(".a { background-image: url(../images/a.svg) }\n"
+                                          ".b { background: url(\"/images/it's \\\"b\\\".svg\") no-repeat }\n"
+                                          ".c { background-image: url(icons/c.svg) }",
+                                          L"app://base/styles/main.css", css::Origin::Author));
+  const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>";
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(svg, svg + sizeof(svg) - 1);
+  doc->AddResource(Resource{L"app://base/images/a.svg", RT_DATA_IMAGE, bytes});
+  doc->AddResource(Resource{L"app://base/styles/icons/c.svg", RT_DATA_IMAGE, bytes});
+  // Same file name, other folders: a match on the path's end would take these.
+  doc->AddResource(Resource{L"app://base/pages/icons/c.svg", RT_DATA_IMAGE,
+                            std::make_shared<const std::vector<std::uint8_t>>()});
+  DocumentImageSource source;
+  engine = std::make_unique<LayoutEngine>(text, source);
+  engine->Layout(*doc, 400, 300);
+  struct Row {
+    const char* id;
+    const char* url;
+    bool found;
+  } rows[] = {{"a", "app://base/images/a.svg", true},
+              {"b", "app://base/images/it's \"b\".svg", false},
+              {"c", "app://base/styles/icons/c.svg", true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    const style::ComputedStyle* s = engine->StyleOf(*ById(r.id));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->backgroundImageUrl, r.url);
+    std::wstring resolved;
+    EXPECT_EQ(source.ImageFor(*doc, s->backgroundImageUrl, resolved) != nullptr, r.found);
+    EXPECT_EQ(resolved, style::Widen(r.url));
+  }
+}
+
+TEST_F(LayoutTest, ButtonLabelsAreCentredByTheDefaultSheetUnlessAPageAlignsThem) {
+  Load(R"(<html><body style="margin:0; font-size:10px; text-align:right">
+    <button id="inherits" style="width:100px; padding:0; border:0">ab</button>
+    <button id="own" style="width:100px; padding:0; border:0; text-align:left">ab</button></body></html>)");
+  engine->Layout(*doc, 400, 300);
+  for (auto [id, x] : {std::pair<const char*, float>{"inherits", 45}, {"own", 0}}) {
+    SCOPED_TRACE(id);
+    const InlineContent* ic = BoxById(id).items.empty() ? nullptr : BoxById(id).items[0].inlines.get();
+    ASSERT_TRUE(ic && !ic->fragments.empty());
+    EXPECT_FLOAT_EQ(ic->fragments[0].x, x);
+    EXPECT_EQ(engine->StyleOf(*ById(id))->textAlign, x ? style::TextAlign::Center : style::TextAlign::Left);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ s, strike { text-decoration: line-through; }
 pre { white-space: pre; }
 small { font-size: 0.83em; }
 button, select { cursor: default; white-space: nowrap; }
+button { text-align: center; }
 )css";
 }  // namespace
 

@@ -115,27 +115,8 @@ std::shared_ptr<Image> DocumentImageSource::ImageFor(Document& doc, const std::s
   resolvedUrl = ResolveUrl(doc.baseUrl(), Widen(url));
   auto cached = decoded_.find(resolvedUrl);
   if (cached != decoded_.end()) return cached->second;
+  // img src is relative to the page; a url() of a style sheet arrives resolved against its sheet.
   const Resource* r = doc.ResourceFor(resolvedUrl);
-  if (!r) {
-    // A url() of a style sheet is relative to the sheet: find the resource by its path tail.
-    std::wstring tail = Widen(url);
-    for (auto& c : tail)
-      if (c == L'\\') c = L'/';
-    while (tail.rfind(L"../", 0) == 0 || tail.rfind(L"./", 0) == 0) tail.erase(0, tail[0] == L'.' && tail[1] == L'/' ? 2 : 3);
-    if (!tail.empty() && tail[0] != L'/') tail = L"/" + tail;
-    auto lower = [](std::wstring s) {
-      CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
-      return s;
-    };
-    std::wstring lowTail = lower(tail);
-    for (const auto& entry : doc.resources()) {
-      std::wstring key = lower(entry.first);
-      if (key.size() >= lowTail.size() && key.compare(key.size() - lowTail.size(), lowTail.size(), lowTail) == 0) {
-        r = &entry.second;
-        break;
-      }
-    }
-  }
   std::shared_ptr<Image> image;
   if (r && r->bytes && !r->bytes->empty()) image = DecodeImage(r->bytes->data(), r->bytes->size(), resolvedUrl);
   // Only a decoded answer is kept: the bytes may arrive later (a load notification).
@@ -734,12 +715,7 @@ void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, flo
   float strutAbove = cm.ascent + (strutHeight - (cm.ascent + cm.descent)) / 2;
   float strutBelow = strutHeight - strutAbove;
   bool containerWraps = WrapAllowed(cs.whiteSpace);
-  // A push button centres its label unless its own style says otherwise.
   TextAlign align = cs.textAlign;
-  if (IsTag(*container.element, "button")) {
-    const SpecifiedValue* own = container.element->specifiedStyle().Get(Property::TextAlign);
-    if (!own || own->inherited) align = TextAlign::Center;
-  }
   bool ellipsis = cs.textOverflow == TextOverflow::Ellipsis && cs.overflowX != Overflow::Visible;
 
   struct OpenSpan {

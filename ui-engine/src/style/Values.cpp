@@ -325,8 +325,17 @@ std::optional<std::string> ParseUrl(std::string_view text) {
   text = Trim(text);
   if (text.size() < 5 || !EqualsNoCase(text.substr(0, 4), "url(") || text.back() != ')') return std::nullopt;
   std::string_view inner = Trim(text.substr(4, text.size() - 5));
-  if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front())
+  if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front()) {
     inner = inner.substr(1, inner.size() - 2);
+    // The cascade writes a resolved URL quoted, with its quotes and backslashes escaped.
+    std::string out;
+    out.reserve(inner.size());
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      if (inner[i] == '\\' && i + 1 < inner.size()) ++i;
+      out.push_back(inner[i]);
+    }
+    return out;
+  }
   return std::string(inner);
 }
 
