@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 using GuiFramework::HtmlView;
@@ -146,6 +147,75 @@ HWND OpenMenu() {
     Sleep(10);
   }
   return nullptr;
+}
+
+// The key of an item's mnemonic, the letter after its "&"; 0 without one.
+WORD MnemonicKey(HMENU menu, UINT command) {
+  wchar_t text[128] = {};
+  GetMenuStringW(menu, command, text, 128, MF_BYCOMMAND);
+  const std::wstring item = text;
+  const std::size_t amp = item.find(L'&');
+  if (amp == std::wstring::npos || amp + 1 >= item.size() || item[amp + 1] == L'&')
+    return 0;
+  return LOBYTE(VkKeyScanW(item[amp + 1]));
+}
+
+void PressKey(WORD key) {
+  INPUT input[2] = {};
+  for (INPUT& one : input) {
+    one.type = INPUT_KEYBOARD;
+    one.ki.wVk = key;
+  }
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof input[0]);
+}
+
+// Chosen with the item's mnemonic key, which picks and runs the item in one step of the menu.
+// Neither a click nor the arrow keys are reliable here: every mouse move over the menu
+// highlights the item under the pointer, and one outside it takes the highlight away.
+TEST_F(StrategiesTest, ACommandChosenInTheSystemMenuIsSentToTheWindow) {
+  HtmlView view(L"main.htm", context);
+  view.InitializeComplete();
+  const HWND hwnd = view.GetHwnd();
+  SetForegroundWindow(hwnd);
+  auto watch = boost::shared_ptr<CommandWatch>(new CommandWatch);
+  view.AddStrategy(watch);
+  GuiFramework::HtmlMoveWindowStrategy2 strategy(false);
+  const WORD minimize = MnemonicKey(GetSystemMenu(hwnd, FALSE), SC_MINIMIZE);
+  ASSERT_NE(0, minimize);
+  bool menuShown = false;
+  std::thread user([&] {
+    menuShown = OpenMenu() != nullptr;
+    // The menu shows before it tracks: the key once the window's thread is in menu mode
+    // with the window in front, again while the menu stays open (a key that ends up on
+    // the window afterwards does nothing), and at last the menu is dismissed.
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    for (int wait = 0; wait < 500; ++wait) {
+      if (GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info) && (info.flags & GUI_INMENUMODE) &&
+          GetForegroundWindow() == hwnd)
+        break;
+      Sleep(10);
+    }
+    for (int press = 0; press < 10 && menuShown && FindWindowW(L"#32768", nullptr); ++press) {
+      PressKey(minimize);
+      for (int wait = 0; wait < 50 && FindWindowW(L"#32768", nullptr); ++wait)
+        Sleep(10);
+    }
+    if (FindWindowW(L"#32768", nullptr))
+      PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
+  });
+  BOOL handled = FALSE;
+  RECT rect = {};
+  GetWindowRect(hwnd, &rect);
+  EXPECT_EQ(0, strategy.OnMessage(hwnd, WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(rect.left + 5, rect.top + 5), &handled));
+  // Sent, not posted: the window has it when the strategy returns.
+  const std::vector<WPARAM> commands = watch->commands;
+  user.join();
+  ASSERT_TRUE(menuShown);
+  EXPECT_THAT(commands, testing::ElementsAre(static_cast<WPARAM>(SC_MINIMIZE)));
+  EXPECT_FALSE(handled);
+  EXPECT_TRUE(IsIconic(hwnd));
 }
 
 TEST_F(StrategiesTest, ARightClickInTheCaptionOpensTheSystemMenuAndADismissedMenuSendsNothing) {
