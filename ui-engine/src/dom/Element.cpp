@@ -93,9 +93,9 @@ const std::string* Element::GetAttribute(std::string_view name) const {
 }
 
 void Element::UpdateCachedAttribute(const Attribute& a) {
-  if (a.name == "id")
+  if (a.name == std::string_view("id"))
     id_ = a.value;
-  else if (a.name == "class")
+  else if (a.name == std::string_view("class"))
     classes_ = SplitClasses(a.value);
 }
 

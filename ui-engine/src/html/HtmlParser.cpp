@@ -8,6 +8,7 @@
 
 namespace UiEngine::html {
 namespace {
+using namespace std::string_view_literals;
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -286,15 +287,15 @@ class TreeBuilder {
   }
 
   void StartTag(const std::string& tag, const std::vector<RawAttribute>& attrs) {
-    if (tag == "html") {
+    if (tag == "html"sv) {
       if (doc_) CopyAttributes(doc_->root(), attrs);
       return;
     }
-    if (tag == "head") {
+    if (tag == "head"sv) {
       if (doc_ && !bodyStarted_) CopyAttributes(*head_, attrs);
       return;
     }
-    if (tag == "body") {
+    if (tag == "body"sv) {
       if (doc_) {
         CopyAttributes(*body_, attrs);
         StartBody();
@@ -308,18 +309,18 @@ class TreeBuilder {
       parent = (!bodyStarted_ && (flags & kHead)) ? head_ : StartBody();
     } else {
       if (flags & kClosesP) CloseOpen("p", {"button", "table", "td", "th", "div", "li"});
-      if (tag == "li") CloseOpen("li", {"ul", "ol"});
-      if (tag == "dt" || tag == "dd") {
+      if (tag == "li"sv) CloseOpen("li", {"ul", "ol"});
+      if (tag == "dt"sv || tag == "dd"sv) {
         if (!CloseOpen("dt", {"dl"})) CloseOpen("dd", {"dl"});
       }
-      if (tag == "option") CloseOpen("option", {"select", "optgroup", "datalist"});
-      if (tag == "optgroup") CloseOpen("optgroup", {"select"});
-      if (tag == "tr") CloseOpen("tr", {"table", "tbody", "thead", "tfoot"});
-      if (tag == "td" || tag == "th") {
+      if (tag == "option"sv) CloseOpen("option", {"select", "optgroup", "datalist"});
+      if (tag == "optgroup"sv) CloseOpen("optgroup", {"select"});
+      if (tag == "tr"sv) CloseOpen("tr", {"table", "tbody", "thead", "tfoot"});
+      if (tag == "td"sv || tag == "th"sv) {
         if (!CloseOpen("td", {"tr", "table"})) CloseOpen("th", {"tr", "table"});
       }
-      if (tag == "button") CloseOpen("button", {});
-      if (tag == "a") CloseOpen("a", {});
+      if (tag == "button"sv) CloseOpen("button", {});
+      if (tag == "a"sv) CloseOpen("a", {});
       parent = &Current();
     }
 
@@ -328,7 +329,7 @@ class TreeBuilder {
     const bool raw = flags & (kRawText | kEscapableRawText);
     // Form states start from their attributes; from then on the state bits rule.
     if (e->HasAttribute("disabled")) e->SetState(STATE_DISABLED, 0);
-    if (e->HasAttribute("checked") || (tag == "option" && e->HasAttribute("selected"))) e->SetState(STATE_CHECKED, 0);
+    if (e->HasAttribute("checked") || (tag == "option"sv && e->HasAttribute("selected"))) e->SetState(STATE_CHECKED, 0);
     Element* added = e.get();
     parent->AppendChild(std::move(e));
 
@@ -372,8 +373,8 @@ class TreeBuilder {
   }
 
   void EndTag(const std::string& tag) {
-    if (tag == "html" || tag == "head" || tag == "body") return;
-    if (tag == "br") {
+    if (tag == "html"sv || tag == "head"sv || tag == "body"sv) return;
+    if (tag == "br"sv) {
       StartTag("br", {});
       return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace UiEngine::layout {
@@ -13,7 +14,12 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kEpsilon = 0.01f;
 constexpr wchar_t kEllipsis = 0x2026;
 
-bool IsTag(const Element& e, const char* tag) { return e.tag() == tag; }
+// Sizes first: most tags differ in length, and no strlen per call.
+template <std::size_t N>
+bool IsTag(const Element& e, const char (&tag)[N]) {
+  const std::string& t = e.tag();
+  return t.size() == N - 1 && std::memcmp(t.data(), tag, N - 1) == 0;
+}
 bool IsReplaced(const Element& e) { return IsTag(e, "img"); }
 bool IsSelect(const Element& e) { return IsTag(e, "select"); }
 
