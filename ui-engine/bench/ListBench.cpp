@@ -3,7 +3,7 @@
 // LB_ADDSTRING, WM_SETREDRAW on). Each side: fill, paint the window, scroll to the end, paint
 // again; both windows have the same size. Needs a display (scripts/bench provides one).
 //
-//   ui-engine-list-bench.exe [--rows 1000,20000,100000] [--runs N]
+//   ui-engine-list-bench.exe [--rows 1000,20000,100000] [--runs N] [--detail]
 //
 // Prints the median times, their ratio, the time per row and the working-set growth.
 #include <UiEngine/Api.h>
@@ -284,11 +284,10 @@ std::vector<int> ParseList(const char* s) {
 int main(int argc, char** argv) {
   std::vector<int> scales{1000, 20000, 100000};
   int runs = 3;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (!std::strcmp(argv[i], "--rows")) scales = ParseList(argv[++i]);
-    else if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[++i]));
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--detail")) detail = true;
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--rows")) scales = ParseList(argv[++i]);
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[++i]));
   }
   WNDCLASSEXW wc{sizeof(wc)};
   wc.lpfnWndProc = EngineProc;
