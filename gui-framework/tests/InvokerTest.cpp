@@ -126,11 +126,15 @@ TEST_F(InvokerTest, ACallPostedWithoutAWindowNeverRunsAndIsFreedWithTheView) {
       if (!c.learnFirst)
         EXPECT_TRUE(view.InvokeRequired());
       bool ran = false;
+      Recording::LogCapture log;
       view.InvokeAsync([token, &ran] { ran = true; });
       token.reset();
       PumpFor(std::chrono::milliseconds(100));
       EXPECT_FALSE(ran);
       EXPECT_FALSE(watch.expired());
+      // Nothing was posted, so there is no failed post to log.
+      for (const Recording::Statement& statement : log.Statements())
+        EXPECT_EQ(std::string::npos, statement.message.find("PostMessageW failed")) << log.Dump();
     }
     EXPECT_TRUE(watch.expired());
   }
