@@ -28,9 +28,9 @@ class RobotoMeasurer : public ::testing::Test {
 };
 std::shared_ptr<FontRegistry> RobotoMeasurer::registry_;
 
-TEST_F(RobotoMeasurer, AdvancesAreWholePixelsCloseToTheFacesDesignAdvances) {
-  // Design advances of the Roboto files (2048 units per em) for H, space, i and W; glyphs
-  // are grid-fitted at a whole pixel size, so each advance is that size's whole pixels.
+TEST_F(RobotoMeasurer, AdvancesAreTheFacesDesignAdvancesScaledToTheFractionalSize) {
+  // Design advances of the Roboto files (2048 units per em) for H, space, i and W. Unhinted:
+  // whole-pixel advances made words uneven ("Sof tware"), so glyphs are placed at these.
   struct Case {
     const char* label;
     int weight;
@@ -46,22 +46,18 @@ TEST_F(RobotoMeasurer, AdvancesAreWholePixelsCloseToTheFacesDesignAdvances) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FontHandle f = Roboto(16, c.weight, c.style);
-    const std::wstring text = L"H iW";
-    float adv[4];
-    fonts_.Advances(f, text.c_str(), text.size(), adv);
-    const float scale = 16.0f / 2048;
     const int design[4] = {c.h, c.space, c.i, c.w};
-    for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(k);
-      EXPECT_NEAR(adv[k], design[k] * scale, 1.5);
-      EXPECT_EQ(adv[k], std::round(adv[k]));
+    const std::wstring text = L"H iW";
+    for (float size : {16.0f, 13.33f, 18.0f}) {
+      SCOPED_TRACE(size);
+      float adv[4];
+      fonts_.Advances(Roboto(size, c.weight, c.style), text.c_str(), text.size(), adv);
+      for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(adv[k], design[k] * size / 2048, 0.01);
+      }
     }
-    float at13[4], at1333[4];
-    fonts_.Advances(Roboto(13, c.weight, c.style), text.c_str(), text.size(), at13);
-    fonts_.Advances(Roboto(13.33f, c.weight, c.style), text.c_str(), text.size(), at1333);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(at13[k], at1333[k]) << "measured at the size glyphs are drawn at";
-    EXPECT_TRUE(fonts_.Resolve(f)->registered);
+    EXPECT_TRUE(fonts_.Resolve(Roboto(16, c.weight, c.style))->registered);
   }
 }
 
@@ -120,7 +116,7 @@ TEST_F(RobotoMeasurer, RunsMeasureTheSumOfTheirPartsAndTheCacheGivesTheSameAgain
     sum += a;
   }
   EXPECT_NEAR(sum, whole, 0.01);
-  EXPECT_NEAR(Width(Roboto(26), text), 2 * whole, 0.05 * whole) << "twice the size (13 px drawn) is about twice as wide";
+  EXPECT_NEAR(Width(Roboto(26.66f), text), 2 * whole, 0.001 * whole) << "twice the size is twice as wide";
   EXPECT_EQ(Roboto(13.33f), f) << "the same spec gives the same handle";
   EXPECT_NE(Roboto(13.33f, 700), f);
 }
@@ -137,12 +133,43 @@ TEST_F(RobotoMeasurer, GlyphsAreCachedCoverageThatFitsTheAdvanceAndTheAscent) {
   EXPECT_LE(h->top, fonts_.Metrics(f).ascent + 1);
   EXPECT_NEAR(h->top, 14, 2) << "Roboto's capitals are about 0.71 em tall";
   int solid = 0;
-  for (std::uint8_t c : h->coverage) solid += c == 255;
+  for (std::uint8_t c : h->coverage) solid += c >= 250;
   EXPECT_GT(solid, 20) << "stems are fully covered";
   const GdiTextMeasurer::GlyphBitmap* space = fonts_.Glyph(f, L' ');
   ASSERT_NE(space, nullptr);
   EXPECT_TRUE(space->coverage.empty());
   EXPECT_EQ(fonts_.Glyph(FontHandle{}, L'H'), nullptr);
+}
+
+TEST_F(RobotoMeasurer, GlyphPhasesShiftTheInkByTheirFractionOfAPixel) {
+  // The ink's horizontal centre of mass, per phase: each phase is a quarter pixel to the
+  // right of the one before (within what whole pixels can show of an edge), and every phase
+  // keeps the glyph's total ink.
+  FontHandle f = Roboto(18, 500);
+  for (wchar_t c : {L'I', L'o', L'W'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    double centre[GdiTextMeasurer::kGlyphPhases], ink[GdiTextMeasurer::kGlyphPhases];
+    for (int phase = 0; phase < GdiTextMeasurer::kGlyphPhases; ++phase) {
+      const GdiTextMeasurer::GlyphBitmap* g = fonts_.Glyph(f, c, phase);
+      ASSERT_NE(g, nullptr);
+      ASSERT_GT(g->width, 0);
+      EXPECT_EQ(fonts_.Glyph(f, c, phase), g) << "cached per phase";
+      double sum = 0, moment = 0;
+      for (int y = 0; y < g->height; ++y)
+        for (int x = 0; x < g->width; ++x) {
+          const double v = g->coverage[static_cast<std::size_t>(y) * g->width + x];
+          sum += v;
+          moment += v * (g->left + x + 0.5);
+        }
+      ink[phase] = sum;
+      centre[phase] = moment / sum;
+    }
+    for (int phase = 1; phase < GdiTextMeasurer::kGlyphPhases; ++phase) {
+      SCOPED_TRACE(phase);
+      EXPECT_NEAR(centre[phase] - centre[0], phase / static_cast<double>(GdiTextMeasurer::kGlyphPhases), 0.08);
+      EXPECT_NEAR(ink[phase], ink[0], ink[0] * 0.01);
+    }
+  }
 }
 
 TEST_F(RobotoMeasurer, CharactersBeyondTheFirstBlockAndSurrogatePairsAreMeasured) {

@@ -301,10 +301,16 @@ void GdiPlusPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size
   const float y = baselineOrigin.y + impl_->state.dy;
   const int baseline = static_cast<int>(std::lround(y));
   for (std::size_t i = 0; i < length; ++i) {
-    // Each glyph at a whole pixel, as it was grid-fitted.
-    const GdiTextMeasurer::GlyphBitmap* g = impl_->fonts.Glyph(font, text[i]);
+    // Each glyph at its fractional pen position: the bitmap of the nearest phase.
+    int pixel = static_cast<int>(std::floor(x));
+    int phase = static_cast<int>(std::lround((x - pixel) * GdiTextMeasurer::kGlyphPhases));
+    if (phase == GdiTextMeasurer::kGlyphPhases) {
+      ++pixel;
+      phase = 0;
+    }
+    const GdiTextMeasurer::GlyphBitmap* g = impl_->fonts.Glyph(font, text[i], phase);
     if (g && g->width > 0) {
-      const int gx = static_cast<int>(std::lround(x)) + g->left, gy = baseline - g->top;
+      const int gx = pixel + g->left, gy = baseline - g->top;
       const PixelRect area = PixelRect{gx, gy, g->width, g->height}.Intersect(clip);
       for (int yy = area.y; yy < area.Bottom(); ++yy) {
         std::uint32_t* row = px.Row(yy);

@@ -4,6 +4,7 @@
 #include "paint/GdiPlus.h"
 #include "paint/GdiPlusPainter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cwctype>
@@ -70,10 +71,11 @@ struct GdiTextMeasurer::Face {
 struct GdiTextMeasurer::Font {
   FontSpec spec;
   Face* face = nullptr;
-  UniqueFont gdiFont;  // at the pixel size glyphs are drawn at
-  // Advances at that size per block of 256 UTF-16 units, filled on first use.
+  UniqueFont gdiFont;  // at the whole pixel size nearest the font's; glyphs are scaled from it
+  // Advances at the font's size per block of 256 UTF-16 units, filled on first use.
   std::unordered_map<unsigned, std::array<float, 256>> blocks;
-  std::unordered_map<wchar_t, GlyphBitmap> glyphs;
+  std::unordered_map<wchar_t, GlyphBitmap> oversampled;  // kGlyphPhases columns per pixel
+  std::unordered_map<std::uint32_t, GlyphBitmap> glyphs;  // per character and phase
   std::unique_ptr<Gdiplus::Font> gdiplusFont;
   bool gdiplusTried = false;
   ResolvedFont resolved;
@@ -215,34 +217,36 @@ FontMetrics GdiTextMeasurer::Metrics(FontHandle font) {
 }
 
 void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t length, float* out) {
-  HFONT sized = GdiFont(font);
-  if (!sized) {
+  if (font.id == 0 || font.id > fonts_.size() || !(fonts_[font.id - 1]->spec.sizePx > 0) ||
+      !fonts_[font.id - 1]->face->designFont) {
     std::fill(out, out + length, 0.0f);
     return;
   }
-  // Glyphs are drawn grid-fitted at a whole pixel size, each at a whole pixel: the advances
-  // of that size are what places them evenly, as GDI's own text output does.
+  // The design advances scaled to the size, unhinted: glyphs are drawn at their fractional
+  // pen positions (Glyph's phases), so the spacing is the face's own at every size.
   Font& f = *fonts_[font.id - 1];
+  const float scale = f.spec.sizePx / static_cast<float>(f.face->unitsPerEm);
+  HFONT design = f.face->designFont.Get();
   std::unique_ptr<SelectedObject> selected;  // only when a block must be measured
   for (std::size_t i = 0; i < length; ++i) {
     const wchar_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), sized);
+      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), design);
       SIZE size{};
       GetTextExtentPoint32W(dc_.Get(), text + i, 2, &size);
-      out[i] = static_cast<float>(size.cx);
+      out[i] = static_cast<float>(size.cx) * scale;
       out[++i] = 0;
       continue;
     }
     const unsigned block = static_cast<unsigned>(c) >> 8;
     auto it = f.blocks.find(block);
     if (it == f.blocks.end()) {
-      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), sized);
+      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), design);
       std::array<float, 256> widths{};
       INT raw[256] = {};
       const UINT first = block << 8;
       if (GetCharWidth32W(dc_.Get(), first, first + 255, raw)) {
-        for (int k = 0; k < 256; ++k) widths[k] = static_cast<float>(raw[k]);
+        for (int k = 0; k < 256; ++k) widths[k] = static_cast<float>(raw[k]) * scale;
       }
       // Controls and the zero-width marks take no room.
       if (block == 0) {
@@ -271,20 +275,34 @@ HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
   return f.gdiFont.Get();
 }
 
-const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Glyph(FontHandle font, wchar_t c) {
-  HFONT sized = GdiFont(font);
-  if (!sized) return nullptr;
-  Font& f = *fonts_[font.id - 1];
-  auto it = f.glyphs.find(c);
-  if (it != f.glyphs.end()) return &it->second;
+namespace {
+
+FIXED ToFixed(double v) {
+  const long raw = std::lround(v * 65536);
+  FIXED f;
+  f.value = static_cast<short>(raw >> 16);
+  f.fract = static_cast<WORD>(raw & 0xFFFF);
+  return f;
+}
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Oversampled(Font& f, HFONT sized, wchar_t c) {
+  auto it = f.oversampled.find(c);
+  if (it != f.oversampled.end()) return &it->second;
+  // Rendered kGlyphPhases times as wide (and scaled from the whole pixel size the GDI font has
+  // to the true size), so each phase is a box filter over its columns.
   GlyphBitmap glyph;
   SelectedObject select(dc_.Get(), sized);
   GLYPHMETRICS gm{};
-  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
-  const DWORD size = GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &identity);
+  const double k = f.spec.sizePx / std::max(1L, std::lround(f.spec.sizePx));
+  const MAT2 stretch{ToFixed(kGlyphPhases * k), ToFixed(0), ToFixed(0), ToFixed(k)};
+  const DWORD size = GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &stretch);
   if (size != GDI_ERROR && size > 0 && gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0) {
     std::vector<std::uint8_t> raw(size);
-    if (GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, size, raw.data(), &identity) != GDI_ERROR) {
+    if (GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, size, raw.data(), &stretch) != GDI_ERROR) {
       // Rows are padded to four bytes; levels run 0..64.
       const int w = static_cast<int>(gm.gmBlackBoxX), h = static_cast<int>(gm.gmBlackBoxY);
       const std::size_t pitch = (static_cast<std::size_t>(w) + 3) & ~static_cast<std::size_t>(3);
@@ -301,7 +319,43 @@ const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Glyph(FontHandle font, wcha
       }
     }
   }
-  return &f.glyphs.emplace(c, std::move(glyph)).first->second;
+  return &f.oversampled.emplace(c, std::move(glyph)).first->second;
+}
+
+const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Glyph(FontHandle font, wchar_t c, int phase) {
+  HFONT sized = GdiFont(font);
+  if (!sized) return nullptr;
+  phase = std::clamp(phase, 0, kGlyphPhases - 1);
+  Font& f = *fonts_[font.id - 1];
+  const std::uint32_t key = static_cast<std::uint32_t>(c) * kGlyphPhases + static_cast<std::uint32_t>(phase);
+  auto it = f.glyphs.find(key);
+  if (it != f.glyphs.end()) return &it->second;
+  const GlyphBitmap& wide = *Oversampled(f, sized, c);
+  GlyphBitmap glyph;
+  if (wide.width > 0) {
+    // The pen sits phase columns into its pixel: whole pixels of the shifted wide glyph.
+    const int first = phase + wide.left;
+    const int left = FloorDiv(first, kGlyphPhases);
+    const int right = FloorDiv(first + wide.width - 1, kGlyphPhases) + 1;
+    glyph.left = left;
+    glyph.top = wide.top;
+    glyph.width = right - left;
+    glyph.height = wide.height;
+    glyph.coverage.assign(static_cast<std::size_t>(glyph.width) * glyph.height, 0);
+    for (int y = 0; y < glyph.height; ++y) {
+      const std::uint8_t* src = wide.coverage.data() + static_cast<std::size_t>(y) * wide.width;
+      std::uint8_t* dst = glyph.coverage.data() + static_cast<std::size_t>(y) * glyph.width;
+      for (int x = 0; x < glyph.width; ++x) {
+        int sum = 0;
+        for (int s = 0; s < kGlyphPhases; ++s) {
+          const int col = (left + x) * kGlyphPhases + s - first;
+          if (col >= 0 && col < wide.width) sum += src[col];
+        }
+        dst[x] = static_cast<std::uint8_t>((sum + kGlyphPhases / 2) / kGlyphPhases);
+      }
+    }
+  }
+  return &f.glyphs.emplace(key, std::move(glyph)).first->second;
 }
 
 Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
@@ -310,8 +364,7 @@ Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
   if (f.gdiplusTried) return f.gdiplusFont.get();
   f.gdiplusTried = true;
   if (!(f.spec.sizePx > 0)) return nullptr;
-  // The whole pixel size the advances were measured at.
-  const float size = static_cast<float>(std::max(1L, std::lround(f.spec.sizePx)));
+  const float size = f.spec.sizePx;
   const Face& face = *f.face;
   if (face.registered && face.registered->gdiplusFamily) {
     // The private collection's face: its own style bits select it.

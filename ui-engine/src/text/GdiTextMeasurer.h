@@ -1,7 +1,8 @@
 // Real metrics: the page's registered fonts first, then fonts of the system. Advances are
-// those of the grid-fitted glyphs at the font's whole pixel size, cached per font, so
-// measuring is cheap; the painter draws the same glyphs (Glyph) at these advances. Vertical
-// metrics come from the face's design units.
+// the face's design advances scaled to the size (fractional, unhinted), cached per font, so
+// measuring is cheap; the painter places each glyph at its fractional pen position using the
+// glyph bitmap of the nearest phase (Glyph), so drawn text is as wide as measured text.
+// Vertical metrics come from the face's design units.
 #pragma once
 
 #include "paint/GdiHandles.h"
@@ -44,9 +45,10 @@ class GdiTextMeasurer : public TextMeasurer {
   // A GDI font at the handle's size (lfHeight = -size), owned by the measurer.
   HFONT GdiFont(FontHandle font);
 
-  // A glyph's antialiased coverage (0..255, rows top-down) at the font's size; left and top
-  // place its first pixel relative to the pen position on the baseline (top is up). Cached
-  // per font. Null for an unknown handle; empty for a glyph with no ink (a space).
+  // A glyph's antialiased coverage (0..255, rows top-down) at the font's size, drawn with the
+  // pen phase/kGlyphPhases of a pixel right of a pixel's left edge; left and top place its
+  // first pixel relative to that pixel on the baseline (top is up). Cached per font and
+  // phase. Null for an unknown handle; empty for a glyph with no ink (a space).
   struct GlyphBitmap {
     int left = 0;
     int top = 0;
@@ -54,12 +56,14 @@ class GdiTextMeasurer : public TextMeasurer {
     int height = 0;
     std::vector<std::uint8_t> coverage;
   };
-  const GlyphBitmap* Glyph(FontHandle font, wchar_t c);
+  static constexpr int kGlyphPhases = 4;
+  const GlyphBitmap* Glyph(FontHandle font, wchar_t c, int phase = 0);
 
  private:
   struct Face;
   struct Font;
   Face* FaceFor(const FontSpec& spec);
+  const GlyphBitmap* Oversampled(Font& f, HFONT sized, wchar_t c);
   Face* FindOrMakeFace(const std::wstring& family, int weight, bool italic, const RegisteredFace* registered);
 
   std::shared_ptr<const FontRegistry> registry_;
