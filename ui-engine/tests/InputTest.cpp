@@ -318,6 +318,68 @@ TEST_F(InputTest, WheelThumbDragAndTrackClickScrollTheList) {
   EXPECT_EQ(Plain(BUTTON_CLICK), 0);
 }
 
+TEST_F(InputTest, HoverFollowsThePointerOffAButtonItsClickDisabledAndIsNotBackWhenEnabledAgain) {
+  Load(R"(<html><head><style>button:hover{background-color:#ff0000}</style></head>
+    <body style="margin:0;font-size:10px"><div id="bar"><button id="go" style="width:60px;height:20px">Go</button>
+    <button id="other" style="width:60px;height:20px">Other</button></div><p id="away">x</p></body></html>)");
+  // A handler of the release that disables the button and runs a modal loop in which the
+  // pointer moves on; or a click handler that disables it.
+  bool onRelease = false;
+  std::function<void()> duringRelease;
+  handler = [&](Element& he, UINT group, void* params) {
+    if (!onRelease && group == HANDLE_BEHAVIOR_EVENT &&
+        static_cast<BEHAVIOR_EVENT_PARAMS*>(params)->cmd == BUTTON_CLICK && he.id() == "go")
+      he.SetState(STATE_DISABLED, 0);
+    if (onRelease && group == HANDLE_MOUSE && static_cast<MOUSE_PARAMS*>(params)->cmd == MOUSE_UP &&
+        he.id() == "go") {
+      he.SetState(STATE_DISABLED, 0);
+      duringRelease();
+    }
+    return false;
+  };
+  auto hoverColour = [&](const char* id) {
+    UpdateLayout();
+    return layout::BoxOf(ById(id))->style->backgroundColor == Color::Argb(255, 255, 0, 0);
+  };
+  struct Case {
+    const char* label;
+    bool inReleaseHandler;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"onto another element", false, [&] { input->MouseMove(Centre("away")); }},
+      {"onto the other button", false, [&] { input->MouseMove(Centre("other")); }},
+      {"out of the view", false, [&] { input->MouseLeave(); }},
+      {"onto another element during the release", true, [&] { input->MouseMove(Centre("away")); }},
+      {"out of the view during the release", true, [&] { input->MouseLeave(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ById("go")->SetState(0, STATE_DISABLED);
+    input->MouseMove({1, 299});
+    onRelease = c.inReleaseHandler;
+    duringRelease = c.leave;
+    Click(Centre("go"));
+    ASSERT_TRUE(ById("go")->state() & STATE_DISABLED);
+    if (!c.inReleaseHandler) {
+      // Moves over the disabled button itself keep the chain on it.
+      input->MouseMove(Centre("go"));
+      c.leave();
+    }
+    UpdateLayout();
+    EXPECT_FALSE(ById("go")->state() & STATE_HOVER) << "left while disabled";
+    EXPECT_FALSE(hoverColour("go"));
+    // The posted call that enables it again.
+    ById("go")->SetState(0, STATE_DISABLED);
+    UpdateLayout();
+    EXPECT_FALSE(ById("go")->state() & STATE_HOVER) << "enabled again";
+    EXPECT_FALSE(hoverColour("go"));
+    input->MouseMove(Centre("go"));
+    EXPECT_TRUE(ById("go")->state() & STATE_HOVER) << "back under the pointer";
+    EXPECT_TRUE(hoverColour("go"));
+  }
+}
+
 TEST_F(InputTest, HandlerThatRemovesTheButtonAndDisablesOthersUnderTheClickIsSurvived) {
   Load(kPage);
   int clicks = 0;

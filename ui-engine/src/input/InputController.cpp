@@ -338,6 +338,7 @@ void InputController::ScrollBy(Element& container, float dy) {
 // ---------------------------------------------------------------- pointer
 
 void InputController::MouseMove(PointF p, UINT altState) {
+  ++pointerMoves_;
   Sync();
   lastPoint_ = p;
   if (scrollDrag_) {
@@ -469,11 +470,13 @@ void InputController::MouseUp(PointF p, UINT button, UINT altState) {
   ReleasePress();
   Element* target = layout_.HitTest(doc_, p);
   RefPtr<Element> hold(target);
+  const unsigned moves = pointerMoves_;
   if (target) {
     if (SendMouse(*target, MOUSE_UP, p, button, altState)) return;
     if (!host_.Alive()) return;
   }
-  SetHover(target);
+  // A modal loop in the handler may have moved the hover on: what was hit before is stale.
+  if (moves == pointerMoves_) SetHover(target);
   if (control && button == MAIN_MOUSE_BUTTON && target && ControlOf(target) == control.get() &&
       IsButton(*control))
     Click(*control, *target);
@@ -506,6 +509,7 @@ void InputController::MouseWheel(PointF p, int delta) {
 }
 
 void InputController::MouseLeave() {
+  ++pointerMoves_;
   if (pressed_ || scrollDrag_) return;
   SetHover(nullptr);
   if (scrollHover_) {

@@ -117,6 +117,7 @@ class InputController {
   float dragStartY_ = 0, dragStartScroll_ = 0;
   RefPtr<Element> scrollHover_;
   PointF lastPoint_{-1, -1};
+  unsigned pointerMoves_ = 0;  // moves and leaves seen, to tell a dispatch the pointer went on
   bool captured_ = false;
 };
 
