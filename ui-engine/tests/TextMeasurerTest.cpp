@@ -117,7 +117,7 @@ TEST_F(RobotoMeasurer, RunsMeasureTheSumOfTheirPartsAndTheCacheGivesTheSameAgain
   }
   EXPECT_NEAR(sum, whole, 0.01);
   EXPECT_NEAR(Width(Roboto(26.66f), text), 2 * whole, 0.001 * whole) << "twice the size is twice as wide";
-  EXPECT_EQ(Roboto(13.33f), f) << "the same spec gives the same handle";
+  EXPECT_EQ(Roboto(13.33f), f) << "the same request gives the same handle";
   EXPECT_NE(Roboto(13.33f, 700), f);
 }
 

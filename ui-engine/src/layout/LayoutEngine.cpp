@@ -155,12 +155,12 @@ Box& LayoutEngine::EnsureBox(Element& e) {
 }
 
 std::shared_ptr<const ComputedStyle> LayoutEngine::StyleFor(const Element& e, const ComputedStyle* parent) {
-  const std::shared_ptr<const SpecifiedStyle>& spec = e.specifiedStylePtr();
-  auto key = std::make_pair(spec.get(), parent);
+  const std::shared_ptr<const SpecifiedStyle>& specified = e.specifiedStylePtr();
+  auto key = std::make_pair(specified.get(), parent);
   // Siblings mostly share one style: the last answer first, then the map.
-  if (spec && lastStyle_.second && lastStyleKey_ == key) return lastStyle_.second;
+  if (specified && lastStyle_.second && lastStyleKey_ == key) return lastStyle_.second;
   auto it = styleCache_.find(key);
-  if (it != styleCache_.end() && spec) {
+  if (it != styleCache_.end() && specified) {
     lastStyleKey_ = key;
     lastStyle_ = it->second;
     return it->second.second;
@@ -169,12 +169,12 @@ std::shared_ptr<const ComputedStyle> LayoutEngine::StyleFor(const Element& e, co
   style::UnitContext u = units_;
   u.rootFontSize = 16 * units_.dipScale;
   static const SpecifiedStyle empty;
-  auto computed = ComputeStyle(spec ? *spec : empty, parent, u);
-  if (spec) {
+  auto computed = ComputeStyle(specified ? *specified : empty, parent, u);
+  if (specified) {
     if (styleCache_.size() > 4096) styleCache_.clear();
-    styleCache_[key] = {spec, computed};
+    styleCache_[key] = {specified, computed};
     lastStyleKey_ = key;
-    lastStyle_ = {spec, computed};
+    lastStyle_ = {specified, computed};
   }
   return computed;
 }

@@ -16,7 +16,7 @@ class TextCache {
   explicit TextCache(TextMeasurer& measurer) : m_(measurer) {}
 
   TextMeasurer& measurer() { return m_; }
-  FontHandle GetFont(const FontSpec& spec) { return m_.GetFont(spec); }
+  FontHandle GetFont(const FontSpec& request) { return m_.GetFont(request); }
   FontHandle Font(const style::ComputedStyle& s) {
     if (s.fontOwner != this) {
       s.fontId = m_.GetFont(s.font).id;

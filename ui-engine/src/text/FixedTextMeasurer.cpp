@@ -7,9 +7,9 @@ namespace UiEngine {
 FixedTextMeasurer::FixedTextMeasurer(float advanceEm, float ascentEm, float descentEm)
     : advanceEm_(advanceEm), ascentEm_(ascentEm), descentEm_(descentEm) {}
 
-FontHandle FixedTextMeasurer::GetFont(const FontSpec& spec) {
-  auto it = std::find(fonts_.begin(), fonts_.end(), spec);
-  if (it == fonts_.end()) it = fonts_.insert(fonts_.end(), spec);
+FontHandle FixedTextMeasurer::GetFont(const FontSpec& request) {
+  auto it = std::find(fonts_.begin(), fonts_.end(), request);
+  if (it == fonts_.end()) it = fonts_.insert(fonts_.end(), request);
   return FontHandle{static_cast<std::uint32_t>(it - fonts_.begin() + 1)};
 }
 

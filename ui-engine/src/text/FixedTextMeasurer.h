@@ -14,11 +14,11 @@ class FixedTextMeasurer : public TextMeasurer {
   // so "line-height: normal" is 1 em.
   explicit FixedTextMeasurer(float advanceEm = 0.5f, float ascentEm = 0.8f, float descentEm = 0.2f);
 
-  FontHandle GetFont(const FontSpec& spec) override;
+  FontHandle GetFont(const FontSpec& request) override;
   FontMetrics Metrics(FontHandle font) override;
   void Advances(FontHandle font, const wchar_t* text, std::size_t length, float* out) override;
 
-  // The spec a handle was made from (tests check which font layout asked for).
+  // The font request a handle was made from (tests check which font layout asked for).
   const FontSpec& Spec(FontHandle font) const;
 
  private:

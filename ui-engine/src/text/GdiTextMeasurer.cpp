@@ -69,7 +69,7 @@ struct GdiTextMeasurer::Face {
 };
 
 struct GdiTextMeasurer::Font {
-  FontSpec spec;
+  FontSpec request;
   Face* face = nullptr;
   UniqueFont gdiFont;  // at the whole pixel size nearest the font's; glyphs are scaled from it
   // Advances at the font's size per block of 256 UTF-16 units, filled on first use.
@@ -146,14 +146,14 @@ GdiTextMeasurer::Face* GdiTextMeasurer::FindOrMakeFace(const std::wstring& famil
   return faces_.back().get();
 }
 
-GdiTextMeasurer::Face* GdiTextMeasurer::FaceFor(const FontSpec& spec) {
-  const bool italic = spec.style == FontStyle::Italic;
-  for (const std::wstring& family : spec.families) {
+GdiTextMeasurer::Face* GdiTextMeasurer::FaceFor(const FontSpec& request) {
+  const bool italic = request.style == FontStyle::Italic;
+  for (const std::wstring& family : request.families) {
     if (registry_) {
-      if (const RegisteredFace* r = registry_->Find(family, spec.weight, spec.style)) {
+      if (const RegisteredFace* r = registry_->Find(family, request.weight, request.style)) {
         // Bold or italic the face lacks is synthesised, as CSS does.
         const bool synthItalic = italic && !r->info.italic;
-        const int weight = spec.weight >= 600 && r->info.weight < 600 ? 700 : r->info.weight;
+        const int weight = request.weight >= 600 && r->info.weight < 600 ? 700 : r->info.weight;
         return FindOrMakeFace(r->info.family, weight, r->info.italic || synthItalic, r);
       }
     }
@@ -170,28 +170,28 @@ GdiTextMeasurer::Face* GdiTextMeasurer::FaceFor(const FontSpec& spec) {
       candidates = mono;
     if (candidates) {
       for (const wchar_t* const* c = candidates; *c; ++c)
-        if (SystemHasFamily(dc_.Get(), *c)) return FindOrMakeFace(*c, spec.weight, italic, nullptr);
+        if (SystemHasFamily(dc_.Get(), *c)) return FindOrMakeFace(*c, request.weight, italic, nullptr);
       continue;
     }
-    if (SystemHasFamily(dc_.Get(), family)) return FindOrMakeFace(family, spec.weight, italic, nullptr);
+    if (SystemHasFamily(dc_.Get(), family)) return FindOrMakeFace(family, request.weight, italic, nullptr);
   }
   // Nothing of the list exists: the system's user-interface font.
   static const wchar_t* const fallback[] = {L"Segoe UI", L"Tahoma", L"Arial", L"Microsoft Sans Serif"};
   for (const wchar_t* f : fallback)
-    if (SystemHasFamily(dc_.Get(), f)) return FindOrMakeFace(f, spec.weight, italic, nullptr);
+    if (SystemHasFamily(dc_.Get(), f)) return FindOrMakeFace(f, request.weight, italic, nullptr);
   LOGFONTW gui{};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(gui), &gui);
-  return FindOrMakeFace(gui.lfFaceName, spec.weight, italic, nullptr);
+  return FindOrMakeFace(gui.lfFaceName, request.weight, italic, nullptr);
 }
 
-FontHandle GdiTextMeasurer::GetFont(const FontSpec& spec) {
+FontHandle GdiTextMeasurer::GetFont(const FontSpec& request) {
   for (std::size_t i = 0; i < fonts_.size(); ++i)
-    if (fonts_[i]->spec == spec) return FontHandle{static_cast<std::uint32_t>(i + 1)};
+    if (fonts_[i]->request == request) return FontHandle{static_cast<std::uint32_t>(i + 1)};
   auto font = std::make_unique<Font>();
-  font->spec = spec;
-  if (!(font->spec.sizePx > 0) || !std::isfinite(font->spec.sizePx)) font->spec.sizePx = 0;
-  font->face = FaceFor(spec);
-  font->resolved = ResolvedFont{font->face->family, font->face->weight, font->face->italic, font->spec.sizePx,
+  font->request = request;
+  if (!(font->request.sizePx > 0) || !std::isfinite(font->request.sizePx)) font->request.sizePx = 0;
+  font->face = FaceFor(request);
+  font->resolved = ResolvedFont{font->face->family, font->face->weight, font->face->italic, font->request.sizePx,
                                 font->face->registered != nullptr};
   fonts_.push_back(std::move(font));
   return FontHandle{static_cast<std::uint32_t>(fonts_.size())};
@@ -206,7 +206,7 @@ FontMetrics GdiTextMeasurer::Metrics(FontHandle font) {
   FontMetrics m;
   if (font.id == 0 || font.id > fonts_.size()) return m;
   const Font& f = *fonts_[font.id - 1];
-  const float s = f.spec.sizePx / static_cast<float>(f.face->unitsPerEm);
+  const float s = f.request.sizePx / static_cast<float>(f.face->unitsPerEm);
   m.ascent = f.face->ascent * s;
   m.descent = f.face->descent * s;
   m.lineGap = f.face->lineGap * s;
@@ -217,7 +217,7 @@ FontMetrics GdiTextMeasurer::Metrics(FontHandle font) {
 }
 
 void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t length, float* out) {
-  if (font.id == 0 || font.id > fonts_.size() || !(fonts_[font.id - 1]->spec.sizePx > 0) ||
+  if (font.id == 0 || font.id > fonts_.size() || !(fonts_[font.id - 1]->request.sizePx > 0) ||
       !fonts_[font.id - 1]->face->designFont) {
     std::fill(out, out + length, 0.0f);
     return;
@@ -225,7 +225,7 @@ void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t
   // The design advances scaled to the size, unhinted: glyphs are drawn at their fractional
   // pen positions (Glyph's phases), so the spacing is the face's own at every size.
   Font& f = *fonts_[font.id - 1];
-  const float scale = f.spec.sizePx / static_cast<float>(f.face->unitsPerEm);
+  const float scale = f.request.sizePx / static_cast<float>(f.face->unitsPerEm);
   HFONT design = f.face->designFont.Get();
   std::unique_ptr<SelectedObject> selected;  // only when a block must be measured
   for (std::size_t i = 0; i < length; ++i) {
@@ -266,9 +266,9 @@ void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t
 HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
   if (font.id == 0 || font.id > fonts_.size()) return nullptr;
   Font& f = *fonts_[font.id - 1];
-  if (!(f.spec.sizePx > 0)) return nullptr;
+  if (!(f.request.sizePx > 0)) return nullptr;
   if (!f.gdiFont) {
-    LOGFONTW lf = MakeLogFont(f.face->family, -std::max(1, static_cast<int>(std::lround(f.spec.sizePx))),
+    LOGFONTW lf = MakeLogFont(f.face->family, -std::max(1, static_cast<int>(std::lround(f.request.sizePx))),
                               f.face->weight, f.face->italic);
     f.gdiFont.Reset(CreateFontIndirectW(&lf));
   }
@@ -297,7 +297,7 @@ const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Oversampled(Font& f, HFONT 
   GlyphBitmap glyph;
   SelectedObject select(dc_.Get(), sized);
   GLYPHMETRICS gm{};
-  const double k = f.spec.sizePx / std::max(1L, std::lround(f.spec.sizePx));
+  const double k = f.request.sizePx / std::max(1L, std::lround(f.request.sizePx));
   const MAT2 stretch{ToFixed(kGlyphPhases * k), ToFixed(0), ToFixed(0), ToFixed(k)};
   const DWORD size = GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &stretch);
   if (size != GDI_ERROR && size > 0 && gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0) {
@@ -363,8 +363,8 @@ Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
   Font& f = *fonts_[font.id - 1];
   if (f.gdiplusTried) return f.gdiplusFont.get();
   f.gdiplusTried = true;
-  if (!(f.spec.sizePx > 0)) return nullptr;
-  const float size = f.spec.sizePx;
+  if (!(f.request.sizePx > 0)) return nullptr;
+  const float size = f.request.sizePx;
   const Face& face = *f.face;
   if (face.registered && face.registered->gdiplusFamily) {
     // The private collection's face: its own style bits select it.
@@ -395,7 +395,7 @@ Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
   }
   // A registered face GDI+ did not take, or a system font GDI+ can't name: through GDI's own
   // description of it.
-  LOGFONTW lf = MakeLogFont(face.family, -std::max(1, static_cast<int>(std::lround(f.spec.sizePx))), face.weight,
+  LOGFONTW lf = MakeLogFont(face.family, -std::max(1, static_cast<int>(std::lround(f.request.sizePx))), face.weight,
                             face.italic);
   auto gf = std::make_unique<Gdiplus::Font>(dc_.Get(), &lf);
   if (gf->GetLastStatus() == Gdiplus::Ok) f.gdiplusFont = std::move(gf);

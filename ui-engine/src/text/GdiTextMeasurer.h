@@ -27,7 +27,7 @@ class GdiTextMeasurer : public TextMeasurer {
   explicit GdiTextMeasurer(std::shared_ptr<const FontRegistry> registry = nullptr);
   ~GdiTextMeasurer() override;
 
-  FontHandle GetFont(const FontSpec& spec) override;
+  FontHandle GetFont(const FontSpec& request) override;
   FontMetrics Metrics(FontHandle font) override;
   void Advances(FontHandle font, const wchar_t* text, std::size_t length, float* out) override;
 
@@ -62,7 +62,7 @@ class GdiTextMeasurer : public TextMeasurer {
  private:
   struct Face;
   struct Font;
-  Face* FaceFor(const FontSpec& spec);
+  Face* FaceFor(const FontSpec& request);
   const GlyphBitmap* Oversampled(Font& f, HFONT sized, wchar_t c);
   Face* FindOrMakeFace(const std::wstring& family, int weight, bool italic, const RegisteredFace* registered);
 

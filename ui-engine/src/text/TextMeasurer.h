@@ -48,8 +48,8 @@ class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
 
-  // The same spec always gives the same handle.
-  virtual FontHandle GetFont(const FontSpec& spec) = 0;
+  // The same request always gives the same handle.
+  virtual FontHandle GetFont(const FontSpec& request) = 0;
   virtual FontMetrics Metrics(FontHandle font) = 0;
   // The advance of each UTF-16 unit of text: out[i] for text[i]. The second unit of a
   // surrogate pair gets 0. Advances add up: no kerning, so any split of a run measures the
