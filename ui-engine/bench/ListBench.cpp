@@ -3,7 +3,7 @@
 // LB_ADDSTRING, WM_SETREDRAW on). Each side: fill, paint the window, scroll to the end, paint
 // again; both windows have the same size. Needs a display (scripts/bench provides one).
 //
-//   ui-engine-list-bench.exe [--rows 1000,20000,100000] [--runs N] [--detail]
+//   ui-engine-list-bench.exe [--rows 1000,20000,100000] [--runs N] [--detail] [--engine-only] [--marks]
 //
 // Prints the median times, their ratio, the time per row and the working-set growth.
 #include <UiEngine/Api.h>
@@ -70,7 +70,9 @@ class TimingPainter : public UiEngine::Painter {
 };
 
 constexpr int kWidth = 880, kHeight = 589;
-bool detail = false;  // --detail: where the engine's time goes
+bool detail = false;      // --detail: where the engine's time goes
+bool engineOnly = false;  // --engine-only: no list box, for profiling the engine alone
+bool marks = false;       // --marks: each engine run's phase boundaries on the steady clock, in seconds
 
 const char kPage[] = R"PAGE(<html><head><title>Tessary</title><style>
 html { background-color: #f4f6f9; }
@@ -92,6 +94,7 @@ button { width: 184px; height: 36px; border-radius: 18px; background: #2f6bd8; c
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Secs(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -232,6 +235,8 @@ Result RunEngine(const std::string& rows) {
   res.ms = Ms(t1 - t0);
   res.workingSetMb = WorkingSetMb() - ws0;
   res.ok = true;
+  if (marks)
+    std::printf("mark %.6f %.6f %.6f %.6f %.6f\n", Secs(t0), Secs(tParsed), Secs(tStyled), Secs(tPainted), Secs(t1));
   DestroyWindow(hwnd);
   Pump();
   return res;
@@ -286,6 +291,8 @@ int main(int argc, char** argv) {
   int runs = 3;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--detail")) detail = true;
+    else if (!std::strcmp(argv[i], "--engine-only")) engineOnly = true;
+    else if (!std::strcmp(argv[i], "--marks")) marks = true;
     else if (i + 1 < argc && !std::strcmp(argv[i], "--rows")) scales = ParseList(argv[++i]);
     else if (i + 1 < argc && !std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[++i]));
   }
@@ -317,7 +324,7 @@ int main(int argc, char** argv) {
     int n = rows >= 100000 ? std::max(1, runs / 2 + 1) : runs;
     for (int r = 0; r < n; ++r) {
       Result e = RunEngine(html);
-      Result b = RunListBox(strings);
+      Result b = engineOnly ? e : RunListBox(strings);
       if (!e.ok || !b.ok) {
         std::printf("could not create the windows (is there a display?)\n");
         return 1;
