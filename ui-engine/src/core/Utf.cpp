@@ -74,21 +74,30 @@ void AppendCodePointUtf8(std::uint32_t cp, std::string& out) {
 }
 
 void AppendUtf8AsUtf16(std::string_view s, std::wstring& out) {
+  if (s.empty()) return;
+  // Never more UTF-16 units than bytes: one resize, written through, then cut to size.
+  const std::size_t at = out.size();
+  out.resize(at + s.size());
+  wchar_t* const first = &out[0];
+  wchar_t* w = first + at;
   std::size_t i = 0;
   while (i < s.size()) {
-    // A run of ASCII widened in place: most text is nothing else.
-    std::size_t j = i;
-    while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
-    if (j > i) {
-      std::size_t at = out.size();
-      out.resize(at + (j - i));
-      wchar_t* w = &out[at];
-      for (std::size_t k = i; k < j; ++k) *w++ = static_cast<wchar_t>(static_cast<unsigned char>(s[k]));
-      i = j;
-      if (i >= s.size()) break;
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      *w++ = static_cast<wchar_t>(b);
+      ++i;
+      continue;
     }
-    AppendCodePointUtf16(DecodeOne(s, i), out);
+    std::uint32_t cp = DecodeOne(s, i);
+    if (cp < 0x10000) {
+      *w++ = static_cast<wchar_t>(cp);
+    } else {
+      cp -= 0x10000;
+      *w++ = static_cast<wchar_t>(0xD800 + (cp >> 10));
+      *w++ = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+    }
   }
+  out.resize(static_cast<std::size_t>(w - first));
 }
 
 std::wstring Utf8ToUtf16(std::string_view utf8) {

@@ -15,6 +15,50 @@ bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The first c in [p, end), or end. A plain loop: the C library's memchr is a call into
+// another module, which costs more than the few bytes it usually looks at here.
+inline const char* FindByte(const char* p, const char* end, char c) {
+  while (p < end && *p != c) ++p;
+  return p;
+}
+
+// What a text run has to look at, per byte: '<' ends it, '&' may start a reference and a
+// byte beyond ASCII must be decoded.
+enum : unsigned char { kTextLt = 1, kTextAmp = 2, kTextHigh = 4 };
+
+struct TextClasses {
+  unsigned char of[256] = {};
+  constexpr TextClasses() {
+    of[static_cast<unsigned char>('<')] = kTextLt;
+    of[static_cast<unsigned char>('&')] = kTextAmp;
+    for (int c = 0x80; c < 0x100; ++c) of[c] = kTextHigh;
+  }
+};
+constexpr TextClasses kTextClasses;
+
+// True when one of the four bytes at p is '<', '&' or beyond ASCII (now and then also for
+// other bytes: the caller then looks at each).
+inline bool MaybeSpecial4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  const std::uint32_t lt = v ^ 0x3C3C3C3Cu, amp = v ^ 0x26262626u;
+  return (((lt - 0x01010101u) & ~lt) | ((amp - 0x01010101u) & ~amp) | v) & 0x80808080u;
+}
+
+// The end of the text run at p (the next '<', or end); `seen` collects kTextAmp and kTextHigh.
+inline const char* ScanText(const char* p, const char* end, unsigned& seen) {
+  for (;;) {
+    while (end - p >= 4 && !MaybeSpecial4(p)) p += 4;
+    const char* stop = end - p >= 4 ? p + 4 : end;
+    for (; p < stop; ++p) {
+      unsigned c = kTextClasses.of[static_cast<unsigned char>(*p)];
+      if (c == kTextLt) return p;
+      seen |= c;
+    }
+    if (p == end) return p;
+  }
+}
+
 bool In(std::string_view tag, std::initializer_list<std::string_view> set) {
   return std::find(set.begin(), set.end(), tag) != set.end();
 }
@@ -93,8 +137,7 @@ std::size_t MatchReference(std::string_view s, std::size_t i, std::uint32_t& cp)
 void AppendDecodedUtf16(std::string_view s, std::wstring& out) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const void* amp = std::memchr(s.data() + i, '&', s.size() - i);
-    std::size_t end = amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - s.data()) : s.size();
+    std::size_t end = static_cast<std::size_t>(FindByte(s.data() + i, s.data() + s.size(), '&') - s.data());
     AppendUtf8AsUtf16(s.substr(i, end - i), out);
     i = end;
     if (i >= s.size()) break;
@@ -128,11 +171,14 @@ class TreeBuilder {
   void Run(std::string_view s) {
     s_ = s;
     i_ = 0;
+    const char* const begin = s_.data();
+    const char* const end = begin + s_.size();
     while (i_ < s_.size()) {
-      const void* lt = std::memchr(s_.data() + i_, '<', s_.size() - i_);
-      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data()) : s_.size();
-      if (end > i_) AppendDecodedUtf16(s_.substr(i_, end - i_), text_);
-      i_ = end;
+      unsigned seen = 0;
+      const char* p = begin + i_;
+      const char* q = ScanText(p, end, seen);
+      if (q > p) AddText(p, q, seen);
+      i_ = static_cast<std::size_t>(q - begin);
       if (i_ >= s_.size()) break;
       Markup();
     }
@@ -141,6 +187,28 @@ class TreeBuilder {
 
  private:
   Element& Current() { return *stack_.back(); }
+
+  // The first c at or after `from`, or npos.
+  std::size_t Find(char c, std::size_t from) const {
+    if (from >= s_.size()) return std::string_view::npos;
+    const char* end = s_.data() + s_.size();
+    const char* p = FindByte(s_.data() + from, end, c);
+    return p == end ? std::string_view::npos : static_cast<std::size_t>(p - s_.data());
+  }
+
+  void AddText(const char* p, const char* q, unsigned seen) {
+    const std::size_t n = static_cast<std::size_t>(q - p);
+    if (seen == 0 && text_.empty() && text_.capacity() < n) {
+      // Plain ASCII (most text): widened as it is copied, into a string of its exact size
+      // that the text node then takes over.
+      text_ = std::wstring(p, q);
+      return;
+    }
+    if (seen & kTextAmp)
+      AppendDecodedUtf16(std::string_view(p, n), text_);
+    else
+      AppendUtf8AsUtf16(std::string_view(p, n), text_);
+  }
 
   void FlushText() {
     if (text_.empty()) return;
@@ -160,6 +228,10 @@ class TreeBuilder {
     }
     if (Node* last = parent->lastChild(); last && last->isText()) {
       last->AsText()->AppendData(text_);
+    } else if (text_.capacity() - text_.size() <= 8 + text_.size() / 16) {
+      parent->AppendChild(MakeRef<Text>(std::move(text_)));  // about its size: taken over
+      text_ = std::wstring();
+      return;
     } else {
       parent->AppendChild(MakeRef<Text>(text_));  // a copy of exact size; the buffer is reused
     }
@@ -176,12 +248,13 @@ class TreeBuilder {
     std::size_t i = i_;
     auto rest = [&](std::size_t k) { return s_.size() - k; };
     if (rest(i) >= 4 && s_.compare(i, 4, "<!--") == 0) {
-      std::size_t e = s_.find("-->", i + 4);
+      std::size_t e = i + 4;
+      while ((e = Find('-', e)) != std::string_view::npos && s_.compare(e, 3, "-->") != 0) ++e;
       i_ = e == std::string_view::npos ? s_.size() : e + 3;
       return;
     }
     if (rest(i) >= 2 && (s_[i + 1] == '!' || s_[i + 1] == '?')) {
-      std::size_t e = s_.find('>', i + 2);
+      std::size_t e = Find('>', i + 2);
       i_ = e == std::string_view::npos ? s_.size() : e + 1;
       return;
     }
@@ -190,7 +263,7 @@ class TreeBuilder {
         std::size_t j = i + 2;
         std::string name;
         while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') name.push_back(Lower(s_[j++]));
-        std::size_t e = s_.find('>', j);
+        std::size_t e = Find('>', j);
         i_ = e == std::string_view::npos ? s_.size() : e + 1;
         if (e == std::string_view::npos) return;  // cut off inside the tag
         FlushText();
@@ -198,7 +271,7 @@ class TreeBuilder {
         return;
       }
       // "</>" vanishes, "</ ..." is a bogus comment
-      std::size_t e = s_.find('>', i + 2);
+      std::size_t e = Find('>', i + 2);
       i_ = e == std::string_view::npos ? s_.size() : e + 1;
       return;
     }
@@ -243,7 +316,7 @@ class TreeBuilder {
         while (k < s_.size() && IsSpace(s_[k])) ++k;
         if (k < s_.size() && (s_[k] == '"' || s_[k] == '\'')) {
           char q = s_[k];
-          std::size_t e = s_.find(q, k + 1);
+          std::size_t e = Find(q, k + 1);
           if (e == std::string_view::npos) {
             i_ = s_.size();
             return;
@@ -350,14 +423,18 @@ class TreeBuilder {
   void RawText(Element& e, const std::string& tag, bool decode) {
     // Up to "</tag" followed by a blank, '/' or '>' in any letter case.
     std::size_t j = i_, end = s_.size(), after = s_.size();
-    while ((j = s_.find("</", j)) != std::string_view::npos) {
+    while ((j = Find('<', j)) != std::string_view::npos) {
+      if (j + 1 >= s_.size() || s_[j + 1] != '/') {
+        ++j;
+        continue;
+      }
       std::size_t k = j + 2;
       bool same = s_.size() - k >= tag.size();
       for (std::size_t n = 0; same && n < tag.size(); ++n) same = Lower(s_[k + n]) == tag[n];
       k += tag.size();
       if (same && (k >= s_.size() || IsSpace(s_[k]) || s_[k] == '/' || s_[k] == '>')) {
         end = j;
-        std::size_t gt = s_.find('>', k);
+        std::size_t gt = Find('>', k);
         after = gt == std::string_view::npos ? s_.size() : gt + 1;
         break;
       }
@@ -407,8 +484,7 @@ std::string DecodeReferencesUtf8(std::string_view s) {
   out.reserve(s.size());
   std::size_t i = 0;
   while (i < s.size()) {
-    std::size_t amp = s.find('&', i);
-    std::size_t end = amp == std::string_view::npos ? s.size() : amp;
+    std::size_t end = static_cast<std::size_t>(FindByte(s.data() + i, s.data() + s.size(), '&') - s.data());
     AppendSanitizedUtf8(s.substr(i, end - i), out);
     i = end;
     if (i >= s.size()) break;
