@@ -363,6 +363,86 @@ TEST_F(LayoutTest, AppendedRowsAreLaidOutAloneAndEarlierRowsKeepTheirBoxes) {
   EXPECT_FLOAT_EQ(BoxById("list").contentHeight, 502 * 16);
 }
 
+TEST_F(LayoutTest, ListRowsOutOfViewWaitForTheirLinesAndMatchRowsLaidOutAtOnce) {
+  // The same rows in a scrolling list and in a box that shows them all at the list's width.
+  const char* kinds[] = {
+      "<p class='r'>C:\\Program Files\\Tessary\\file.dll</p>",
+      "<p class='r'>C:\\a\\very\\long\\path\\that\\is\\cut\\with\\an\\ellipsis\\name.dll</p>",
+      "<p class='r big'>bigger text</p>",
+      "<p class='r'> </p>",
+      "<p class='r'>with <span>a span</span></p>",
+      "<p class='r' style='text-align:right'>right</p>",
+      "<p class='r'>  spaces   inside  </p>",
+  };
+  std::string list, all;
+  for (int i = 0; i < 300; ++i) {
+    std::string row = kinds[i % 17 == 3 ? 2 : i % 23 == 5 ? 3 : i % 31 == 7 ? 4 : i % 37 == 9 ? 5 : i % 5 == 1 ? 1 : i % 7 == 2 ? 6 : 0];
+    std::string id = std::to_string(i) + "'";
+    list += "<p id='l" + id + row.substr(2);
+    all += "<p id='a" + id + row.substr(2);
+  }
+  Load("<html><head><style>.r{margin:0;padding:1px 4px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;"
+       "font-size:10px;line-height:14px} .big{font-size:20px;line-height:normal}</style></head><body style='margin:0'>"
+       "<div id='list' style='width:200px;height:100px;overflow-y:auto;scrollbar-width:10px'>" + list +
+       "</div><div id='all' style='width:190px'>" + all + "</div></body></html>");
+  engine->Layout(*doc, 400, 300);
+  Box& lb = BoxById("list");
+  ASSERT_FLOAT_EQ(lb.scrollbarWidth, 10);
+  EXPECT_FLOAT_EQ(lb.contentHeight, BoxById("all").height);
+  auto waiting = [&](int i) {
+    Box& b = BoxById("l" + std::to_string(i));
+    return !b.items.empty() && b.items[0].inlines && b.items[0].inlines->deferred;
+  };
+  EXPECT_TRUE(waiting(250));  // far out of view
+  EXPECT_FALSE(waiting(0));
+  auto same = [&](int i) {
+    std::string l = "l" + std::to_string(i), a = "a" + std::to_string(i);
+    SCOPED_TRACE(l);
+    EXPECT_FLOAT_EQ(BoxById(l).y, BoxById(a).y);
+    EXPECT_FLOAT_EQ(BoxById(l).height, BoxById(a).height);
+    EXPECT_FLOAT_EQ(BoxById(l).firstBaseline, BoxById(a).firstBaseline);
+    if (waiting(i)) return;
+    ASSERT_EQ(LineCount(l), LineCount(a));
+    for (std::size_t k = 0; k < LineCount(l); ++k) EXPECT_EQ(LineText(l, k), LineText(a, k));
+    const InlineContent* li = BoxById(l).items.empty() ? nullptr : BoxById(l).items[0].inlines.get();
+    const InlineContent* ai = BoxById(a).items.empty() ? nullptr : BoxById(a).items[0].inlines.get();
+    ASSERT_EQ(!li, !ai);
+    if (!li) return;
+    ASSERT_EQ(li->fragments.size(), ai->fragments.size());
+    for (std::size_t k = 0; k < li->fragments.size(); ++k) {
+      EXPECT_FLOAT_EQ(li->fragments[k].x, ai->fragments[k].x);
+      EXPECT_FLOAT_EQ(li->fragments[k].width, ai->fragments[k].width);
+      EXPECT_FLOAT_EQ(li->fragments[k].baseline, ai->fragments[k].baseline);
+    }
+  };
+  for (int i = 0; i < 300; ++i) same(i);
+  // Scrolled anywhere, the rows in view have their lines.
+  for (float y : {1500.0f, 3000.0f, 1e6f}) {
+    SCOPED_TRACE(y);
+    engine->ScrollTo(*ById("list"), y);
+    int shown = 0;
+    for (int i = 0; i < 300; ++i) {
+      Box& b = BoxById("l" + std::to_string(i));
+      if (b.y + b.height < lb.scrollY || b.y > lb.scrollY + 100) continue;
+      ++shown;
+      EXPECT_FALSE(waiting(i)) << i;
+      same(i);
+    }
+    EXPECT_GT(shown, 3);
+  }
+  // Rows changed while they wait: laid out like the same change where all is shown.
+  for (int i : {130, 132, 133}) {
+    ASSERT_TRUE(waiting(i)) << i;
+    const wchar_t* text = i == 130 ? L" " : i == 132 ? L"a new and longer text for this row of the list" : L"x";
+    ById("l" + std::to_string(i))->SetText(text);
+    ById("a" + std::to_string(i))->SetText(text);
+  }
+  engine->Layout(*doc, 400, 300);
+  EXPECT_FLOAT_EQ(lb.contentHeight, BoxById("all").height);
+  engine->ScrollTo(*ById("list"), BoxById("l129").y);
+  for (int i = 125; i < 140; ++i) same(i);
+}
+
 
 TEST_F(LayoutTest, RandomChangesBetweenLayoutsNeverLeaveStaleBoxesBehind) {
   Load(R"(<html><body style="margin:0;font-size:10px"><div id="bar" style="display:flex;gap:4px"></div>

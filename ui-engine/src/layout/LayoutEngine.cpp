@@ -259,6 +259,8 @@ class LayoutPass {
   LayoutPass(LayoutEngine& engine, Document& doc) : eng_(engine), doc_(doc), text_(engine.cache_) {}
 
   void LayoutBox(Element& e, const Constraints& c);
+  // Makes the lines of the deferred rows of a scrolling box that are in view or near it.
+  void RealizeRows(Box& container);
   // min-content / max-content of the border box.
   void Intrinsic(Element& e, float& minContent, float& maxContent);
   void PlaceAbsolutes(Box& b, Box& cb, float offX, float offY);
@@ -290,10 +292,63 @@ class LayoutPass {
   void LayoutAbsolute(Element& a, Box& parent, Box& cb, float offX, float offY);
   float ArrowSpace(Box& b) const { return b.style->backgroundImageUrl.empty() ? 22 * Dip() : 0; }
 
+  // A row of a scrolling list whose lines may wait (see InlineContent::deferred): one block
+  // holding one non-blank text that never wraps, so its height is its style's alone.
+  static bool IsPlainRow(const Element& e, const Box& b);
+  // The last row of the list being laid out whose lines were made: its like may wait.
+  struct RowTemplate {
+    const ComputedStyle* style = nullptr;
+    float left = 0, width = 0, height = 0, baseline = 0;
+  };
+  Box* lazyRow_ = nullptr;
+  const RowTemplate* rowTemplate_ = nullptr;
+
   LayoutEngine& eng_;
   Document& doc_;
   TextCache& text_;
 };
+
+bool LayoutPass::IsPlainRow(const Element& e, const Box& b) {
+  const ComputedStyle& s = *b.style;
+  if (s.display != Display::Block || s.whiteSpace != WhiteSpace::Nowrap) return false;
+  if (s.position != Position::Static && s.position != Position::Relative) return false;
+  if (IsReplaced(e) || IsSelect(e) || IsTag(e, "button") || IsTag(e, "input")) return false;
+  const auto& kids = e.children();
+  if (kids.size() != 1) return false;
+  const Text* t = kids[0]->AsText();
+  return t && !t->isWhitespaceOnly();
+}
+
+void LayoutPass::RealizeRows(Box& b) {
+  if (!b.hasDeferredRows || b.items.empty()) return;
+  // A screen's worth above and below: painting reaches a little past the clip, and a short
+  // scroll then finds its rows ready.
+  float view = b.PaddingBoxHeight();
+  float margin = std::max(128.0f, view);
+  float y0 = b.scrollY - margin, y1 = b.scrollY + view + margin;
+  std::size_t begin = 0, end = b.items.size();
+  if (b.itemsMonotonic) {
+    begin = PartitionPoint(b.items, 0, end, [&](const Item& it) {
+      const Box* cb = it.element ? BoxOf(it.element.get()) : nullptr;
+      return cb ? cb->y + cb->height < y0 : it.inlines && it.inlines->top + it.inlines->height < y0;
+    });
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    const Item& it = b.items[i];
+    if (!it.element) continue;
+    Box* rb = BoxOf(it.element.get());
+    if (!rb) continue;
+    if (b.itemsMonotonic && rb->y > y1) break;
+    if (rb->y > y1 || rb->y + rb->height < y0) continue;
+    for (auto& ri : rb->items) {
+      if (!ri.inlines || !ri.inlines->deferred) continue;
+      InlineContent& ic = *ri.inlines;
+      float height = ic.height;
+      LayoutInline(ic, *rb, ic.left, ic.top, ic.lineWidth);
+      (void)height;  // equal by construction: the row's height was taken from its like
+    }
+  }
+}
 
 void LayoutPass::ResolveEdges(Box& b, const ComputedStyle& s, float cbWidth) {
   b.margin = {s.margin[0].Resolve(cbWidth), s.margin[1].Resolve(cbWidth), s.margin[2].Resolve(cbWidth),
@@ -708,6 +763,21 @@ void LayoutPass::Intrinsic(Element& e, float& minContent, float& maxContent) {
 }
 
 void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, float top, float width) {
+  ic.left = left;
+  ic.lineWidth = width;
+  if (lazyRow_ == &container && rowTemplate_ && rowTemplate_->style == container.style.get() &&
+      rowTemplate_->left == left && rowTemplate_->width == width) {
+    ic.deferred = true;
+    ic.fragments.clear();
+    ic.spans.clear();
+    ic.lines.clear();
+    ic.top = top;
+    ic.height = rowTemplate_->height;
+    ic.width = 0;
+    ic.deferredBaseline = rowTemplate_->baseline;
+    return;
+  }
+  ic.deferred = false;
   if (!ic.segmentsValid) BuildSegments(ic, container);
   ic.fragments.clear();
   ic.spans.clear();
@@ -1062,16 +1132,39 @@ bool LayoutPass::LayoutFlow(Element& e, Box& b, float contentWidth, float defini
   float lastY = -kInfinity;
   bool watchOverflow = s.overflowY == Overflow::Auto && !b.verticalScrollbar && definiteContentHeight >= 0 &&
                        ScrollbarThickness(s, Dip()) > 0;
+  // Rows of a box that clips what is below its bottom are only seen through its scrolling.
+  bool lazyRows = s.overflowY != Overflow::Visible && !IsTag(e, "button") && !IsTag(e, "input");
+  RowTemplate tmpl;
+  bool deferred = false;
   Constraints c;
   c.availableWidth = contentWidth;
   for (auto& item : b.items) {
     if (item.element) {
       Element& child = *item.element;
+      Box& cb = *BoxOf(&child);
       // Only a percentage height of the child itself reads this box's height: others keep
       // their cached layout when it changes.
-      c.percentHeightBase = UsesPercentHeight(*BoxOf(&child)->style) ? definiteContentHeight : -1;
+      c.percentHeightBase = UsesPercentHeight(*cb.style) ? definiteContentHeight : -1;
+      bool plain = lazyRows && IsPlainRow(child, cb);
+      if (plain) {
+        lazyRow_ = &cb;
+        rowTemplate_ = tmpl.style ? &tmpl : nullptr;
+      }
       LayoutBox(child, c);
-      Box& cb = *BoxOf(&child);
+      lazyRow_ = nullptr;
+      rowTemplate_ = nullptr;
+      if (plain && cb.items.size() == 1 && cb.items[0].inlines) {
+        const InlineContent& ric = *cb.items[0].inlines;
+        if (ric.deferred) {
+          deferred = true;
+        } else if (ric.lines.size() == 1) {
+          tmpl.style = cb.style.get();
+          tmpl.left = ric.left;
+          tmpl.width = ric.lineWidth;
+          tmpl.height = ric.height;
+          tmpl.baseline = ric.lines.front().baseline - ric.top;
+        }
+      }
       float childY = first ? yEnd + cb.margin.top : yEnd + CollapseMargins(prevMargin, cb.margin.top);
       cb.x = left + cb.margin.left;
       cb.y = childY;
@@ -1088,13 +1181,18 @@ bool LayoutPass::LayoutFlow(Element& e, Box& b, float contentWidth, float defini
       InlineContent& ic = *item.inlines;
       LayoutInline(ic, b, left, yEnd + (first ? 0 : std::max(0.0f, prevMargin)), contentWidth);
       prevMargin = 0;
-      if (ic.lines.empty()) {
+      // A deferred row has one line, as its like had.
+      if (ic.lines.empty() && !ic.deferred) {
         if (first) continue;
       }
       if (ic.top < lastY) b.itemsMonotonic = false;
       lastY = ic.top;
       yEnd = ic.top + ic.height;
-      if (!ic.lines.empty()) {
+      if (ic.deferred) {
+        if (!b.hasBaseline) b.firstBaseline = ic.top + ic.deferredBaseline;
+        b.lastBaseline = ic.top + ic.deferredBaseline;
+        b.hasBaseline = true;
+      } else if (!ic.lines.empty()) {
         if (!b.hasBaseline) b.firstBaseline = ic.lines.front().baseline;
         b.lastBaseline = ic.lines.back().baseline;
         b.hasBaseline = true;
@@ -1103,6 +1201,7 @@ bool LayoutPass::LayoutFlow(Element& e, Box& b, float contentWidth, float defini
     first = false;
     if (watchOverflow && yEnd - top > definiteContentHeight + 0.5f) return false;
   }
+  b.hasDeferredRows = deferred;
   contentHeight = yEnd + std::max(0.0f, prevMargin) - top;
   return true;
 }
@@ -1580,6 +1679,7 @@ void LayoutPass::LayoutBox(Element& e, const Constraints& c) {
     if (!s.ScrollsY()) b.verticalScrollbar = false;
     if (s.overflowY == Overflow::Scroll) b.verticalScrollbar = true;
     float contentHeight = 0;
+    b.hasDeferredRows = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
       b.scrollbarWidth = b.verticalScrollbar ? thickness : 0;
       float contentWidth = b.ContentWidth();
@@ -1623,6 +1723,7 @@ void LayoutPass::LayoutBox(Element& e, const Constraints& c) {
   }
   b.hasAbsoluteDescendant = abs;
   b.scrollY = Clamp(b.scrollY, 0, b.MaxScrollY());
+  if (b.hasDeferredRows) RealizeRows(b);
   b.lastConstraints = c;
   b.laidOut = true;
   b.dirty = false;
@@ -1757,6 +1858,10 @@ bool LayoutEngine::ScrollTo(Element& e, float y) {
   float v = Clamp(y, 0, b->MaxScrollY());
   if (v == b->scrollY) return false;
   b->scrollY = v;
+  if (b->hasDeferredRows && e.document()) {
+    LayoutPass pass(*this, *e.document());
+    pass.RealizeRows(*b);
+  }
   return true;
 }
 
