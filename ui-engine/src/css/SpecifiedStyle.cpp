@@ -30,6 +30,7 @@ std::vector<Property> SpecifiedStyle::Present() const {
 }
 
 bool operator==(const SpecifiedStyle& a, const SpecifiedStyle& b) {
+  if (a.values_.size() != b.values_.size()) return false;
   for (std::size_t i = 0; i < kPropertyCount; ++i) {
     const SpecifiedValue* x = a.Get(static_cast<Property>(i));
     const SpecifiedValue* y = b.Get(static_cast<Property>(i));

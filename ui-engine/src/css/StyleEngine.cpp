@@ -17,6 +17,80 @@ struct RuleRef {
   const ComplexSelector* selector;
   std::uint32_t order;  // position over all sheets; later wins at equal priority
   Origin origin;
+  // Whether it matches may depend on the element's place among its siblings, not only on
+  // the element and its ancestors: :first-child or :last-child on the subject, or a + or ~
+  // next to it (what stands left of a > or a descendant combinator is an ancestor, the
+  // same for all siblings).
+  bool positional;
+};
+
+bool Positional(const ComplexSelector& sel) {
+  const Compound& subj = sel.subject();
+  if (subj.firstChild || subj.lastChild) return true;
+  return !sel.combinators.empty() && (sel.combinators.back() == Combinator::NextSibling ||
+                                      sel.combinators.back() == Combinator::SubsequentSibling);
+}
+
+// Without a call: msvcrt's memcmp is a slow call under Wine, and these strings are short.
+bool SameText(const std::string& a, const std::string& b) {
+  std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  for (std::size_t i = 0; i < n; ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
+// Everything of its own that a selector or the inline style can see, equal in both.
+bool SameInputs(const Element& a, const Element& b) {
+  if (a.state() != b.state() || !SameText(a.tag(), b.tag()) || !SameText(a.id(), b.id())) return false;
+  const auto& ca = a.classes();
+  const auto& cb = b.classes();
+  if (ca.size() != cb.size()) return false;
+  for (std::size_t i = 0; i < ca.size(); ++i)
+    if (!SameText(ca[i], cb[i])) return false;
+  const auto& xa = a.attributes();
+  const auto& xb = b.attributes();
+  if (xa.size() != xb.size()) return false;
+  for (std::size_t i = 0; i < xa.size(); ++i)
+    if (!SameText(xa[i].name, xb[i].name) || !SameText(xa[i].value, xb[i].value)) return false;
+  return true;
+}
+
+const Element* PreviousElement(const Element& e) {
+  for (Node* n = e.previousSibling(); n; n = n->previousSibling())
+    if (n->isElement()) return n->AsElement();
+  return nullptr;
+}
+
+// The element styled last among the children of one parent in this walk, so that its next
+// sibling with the same inputs can take its style without matching: every rule then
+// matches both alike except the positional ones, which are matched again.
+struct Previous {
+  static constexpr std::size_t kMaxPositional = 32;
+  Previous() {}  // positional is filled before it is read: not cleared for every frame
+  const Element* element = nullptr;
+  bool usable = false;  // false with more positional candidates than fit
+  std::uint8_t positionalCount = 0;
+  std::uint32_t positionalMatched = 0;  // bit i: positional[i] matched element
+  std::array<const RuleRef*, kMaxPositional> positional;
+};
+
+// A row of a list holds only its text: no frame is needed to walk it.
+bool HasElementChild(const Element& e) {
+  for (const auto& c : e.children())
+    if (c->isElement()) return true;
+  return false;
+}
+
+// An element of the restyle walk whose children are being looked at.
+struct Frame {
+  Element* e;
+  std::size_t next;  // the child to look at next
+  bool subtree;      // restyle everything below
+  bool changed;      // its style changed: inherited values below may have
+  Previous prev;
 };
 
 // Cascade order of a matched rule for normal declarations.
@@ -76,7 +150,7 @@ struct StyleEngine::Impl {
     for (auto& sh : sheets)
       for (auto& r : sh->rules)
         for (auto& sel : r.selectors) {
-          refs.push_back(RuleRef{&r, &sel, order++, sh->origin});
+          refs.push_back(RuleRef{&r, &sel, order++, sh->origin, Positional(sel)});
           const RuleRef* ref = &refs.back();
           const Compound& subj = sel.subject();
           if (!subj.id.empty())
@@ -103,12 +177,45 @@ struct StyleEngine::Impl {
   // Reused by every Compute: no allocation per element when its style is shared.
   std::vector<const RuleRef*> matched;
   ShareKey key;
+  // Reused by every Restyle (its frames live in a Restyle of its own).
+  std::vector<Frame> frames;
+  Stats stats;
 
-  std::shared_ptr<const SpecifiedStyle> Compute(const Element& e, const std::shared_ptr<const SpecifiedStyle>& parent) {
+  // The style of the previous sibling when it may be taken as it is, else null.
+  const std::shared_ptr<const SpecifiedStyle>* SiblingStyle(const Element& e, Previous& prev) {
+    if (!prev.element || !prev.usable || PreviousElement(e) != prev.element || !SameInputs(e, *prev.element))
+      return nullptr;
+    std::uint32_t m = 0;
+    for (std::size_t i = 0; i < prev.positionalCount; ++i)
+      if (Matches(e, *prev.positional[i]->selector)) m |= 1u << i;
+    if (m != prev.positionalMatched) return nullptr;
+    const Element* from = prev.element;
+    prev.element = &e;
+    ++stats.fromSibling;
+    return &from->specifiedStylePtr();
+  }
+
+  std::shared_ptr<const SpecifiedStyle> Compute(const Element& e, const std::shared_ptr<const SpecifiedStyle>& parent,
+                                                Previous& prev) {
+    if (const auto* s = SiblingStyle(e, prev)) return *s;
+    ++stats.matched;
+    prev.element = &e;
+    prev.usable = true;
+    prev.positionalCount = 0;
+    prev.positionalMatched = 0;
     matched.clear();
     auto consider = [&](const std::vector<const RuleRef*>& list) {
-      for (const RuleRef* r : list)
-        if (Matches(e, *r->selector)) matched.push_back(r);
+      for (const RuleRef* r : list) {
+        bool m = Matches(e, *r->selector);
+        if (m) matched.push_back(r);
+        if (!r->positional) continue;
+        if (prev.positionalCount == Previous::kMaxPositional) {
+          prev.usable = false;
+          continue;
+        }
+        if (m) prev.positionalMatched |= 1u << prev.positionalCount;
+        prev.positional[prev.positionalCount++] = r;
+      }
     };
     if (!e.id().empty())
       if (auto it = byId.find(e.id()); it != byId.end()) consider(it->second);
@@ -178,36 +285,64 @@ void StyleEngine::SetAuthorSheets(const std::vector<std::shared_ptr<const StyleS
 
 UINT StyleEngine::ancestorStates() const { return impl_->ancestorStates; }
 
+const StyleEngine::Stats& StyleEngine::stats() const { return impl_->stats; }
+
 void StyleEngine::Restyle(Element& root, bool all) {
-  struct Item {
-    Element* e;
-    bool subtree;        // restyle everything below
-    bool parentChanged;  // the parent's style changed: inherited values may have
-  };
-  std::vector<Item> stack{{&root, all, false}};
   const ElementDirty marks = ElementDirty::Style | ElementDirty::DescendantStyle | ElementDirty::StyleSubtree;
-  while (!stack.empty()) {
-    Item it = stack.back();
-    stack.pop_back();
-    Element& e = *it.e;
+  Impl& impl = *impl_;
+  impl.stats = Stats();
+  // Restyles e when it needs it; true when its children must be visited, with what they
+  // are to do in subtree and changed.
+  auto visit = [&](Element& e, bool& subtree, bool& changed, Previous& prev) {
     ElementDirty d = e.dirty();
-    bool changed = false;
-    if (it.subtree || it.parentChanged || Any(d & (ElementDirty::Style | ElementDirty::StyleSubtree))) {
+    bool parentChanged = changed;
+    changed = false;
+    if (subtree || parentChanged || Any(d & (ElementDirty::Style | ElementDirty::StyleSubtree))) {
       static const std::shared_ptr<const SpecifiedStyle> none;
       const std::shared_ptr<const SpecifiedStyle>& parentStyle = e.parent() ? e.parent()->specifiedStylePtr() : none;
-      std::shared_ptr<const SpecifiedStyle> next = impl_->Compute(e, parentStyle);
+      std::shared_ptr<const SpecifiedStyle> next = impl.Compute(e, parentStyle, prev);
       const auto& old = e.specifiedStylePtr();
       if (next != old && !(old && *next == *old)) {
         e.SetSpecifiedStyle(std::move(next));
         changed = true;
       }
     }
-    bool subtree = it.subtree || Any(d & ElementDirty::StyleSubtree);
+    subtree = subtree || Any(d & ElementDirty::StyleSubtree);
     e.ClearDirty(marks);
-    if (!(subtree || changed || Any(d & ElementDirty::DescendantStyle))) continue;
-    const auto& kids = e.children();
-    for (auto k = kids.rbegin(); k != kids.rend(); ++k)
-      if (Element* c = (*k)->AsElement()) stack.push_back(Item{c, subtree, changed});
+    return subtree || changed || Any(d & ElementDirty::DescendantStyle);
+  };
+
+  // A child with no mark, under a parent that neither changed nor restyles its whole
+  // subtree, is passed over without a visit: a change on one row of a long list costs a
+  // look at each sibling's marks.
+  std::vector<Frame>& frames = impl.frames;
+  frames.clear();
+  {
+    bool subtree = all, changed = false;
+    Previous prev;
+    if (!visit(root, subtree, changed, prev)) return;
+    frames.push_back(Frame{&root, 0, subtree, changed, Previous()});
+  }
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    const auto& kids = f.e->children();
+    const std::size_t count = kids.size();
+    Element* down = nullptr;
+    bool subtree = false, changed = false;
+    while (f.next < count) {
+      Element* c = kids[f.next++]->AsElement();
+      if (!c || (!f.subtree && !f.changed && !Any(c->dirty() & marks))) continue;
+      subtree = f.subtree;
+      changed = f.changed;
+      if (visit(*c, subtree, changed, f.prev) && HasElementChild(*c)) {
+        down = c;
+        break;
+      }
+    }
+    if (down)
+      frames.push_back(Frame{down, 0, subtree, changed, Previous()});  // f is not used past here
+    else
+      frames.pop_back();
   }
 }
 

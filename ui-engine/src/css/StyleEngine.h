@@ -35,6 +35,14 @@ class StyleEngine {
   // those may restyle the element's descendants, others only the element.
   UINT ancestorStates() const;
 
+  // What the last Restyle did: elements whose rules were matched, and elements that took
+  // their previous sibling's style without matching.
+  struct Stats {
+    unsigned matched = 0;
+    unsigned fromSibling = 0;
+  };
+  const Stats& stats() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
