@@ -9,20 +9,6 @@
 
 namespace {
 
-// The click on a question popup's buttons: each test on the element itself.
-void DispatchQuestionClick(HELEMENT he, BEHAVIOR_EVENT_PARAMS* params, boost::signals2::signal<void()>& closeSignal,
-                           boost::signals2::signal<void()>& yesSignal, boost::signals2::signal<void()>& noSignal) {
-  const ElementUse element(he);
-  if (!params || params->cmd != BUTTON_CLICK)
-    return;
-  if (ElementMatches(element.Get(), ".close-btn"))
-    closeSignal();
-  if (ElementMatches(element.Get(), "#yes"))
-    yesSignal();
-  if (ElementMatches(element.Get(), "#no"))
-    noSignal();
-}
-
 boost::shared_ptr<GuiFramework::IView> PopupOwner() {
   return boost::shared_ptr<GuiFramework::IView>(ViewHolderSingleton::Instance().MainWindow());
 }
@@ -37,52 +23,23 @@ int RunQuestion(boost::shared_ptr<View> view) {
 
 } // namespace
 
-ConfirmExitView::ConfirmExitView(const GuiFramework::ViewContext& context, const std::wstring& page)
-    : HtmlView(page, context) {}
-
-ConfirmExitView::~ConfirmExitView() = default;
-
-boost::signals2::connection ConfirmExitView::ConnectOnClose(boost::function<void()> handler) {
-  return closeSignal.connect(handler);
-}
-boost::signals2::connection ConfirmExitView::ConnectOnYes(boost::function<void()> handler) {
-  return yesSignal.connect(handler);
-}
-boost::signals2::connection ConfirmExitView::ConnectOnNo(boost::function<void()> handler) {
-  return noSignal.connect(handler);
-}
-
-int ConfirmExitView::OnBehaviorEvent(HELEMENT he, BEHAVIOR_EVENT_PARAMS* params) {
-  DispatchQuestionClick(he, params, closeSignal, yesSignal, noSignal);
+// The click on a question popup's buttons: each test on the element itself.
+template <class Interface>
+int QuestionView<Interface>::OnBehaviorEvent(HELEMENT he, BEHAVIOR_EVENT_PARAMS* params) {
+  const ElementUse element(he);
+  if (params && params->cmd == BUTTON_CLICK) {
+    if (ElementMatches(element.Get(), ".close-btn"))
+      this->closeSignal();
+    if (ElementMatches(element.Get(), "#yes"))
+      yesSignal();
+    if (ElementMatches(element.Get(), "#no"))
+      noSignal();
+  }
   return FALSE;
 }
 
-RestartView::RestartView(const GuiFramework::ViewContext& context) : HtmlView(L"popup-restart.htm", context) {}
-
-RestartView::~RestartView() = default;
-
-boost::signals2::connection RestartView::ConnectOnClose(boost::function<void()> handler) {
-  return closeSignal.connect(handler);
-}
-boost::signals2::connection RestartView::ConnectOnYes(boost::function<void()> handler) {
-  return yesSignal.connect(handler);
-}
-boost::signals2::connection RestartView::ConnectOnNo(boost::function<void()> handler) {
-  return noSignal.connect(handler);
-}
-
-int RestartView::OnBehaviorEvent(HELEMENT he, BEHAVIOR_EVENT_PARAMS* params) {
-  DispatchQuestionClick(he, params, closeSignal, yesSignal, noSignal);
-  return FALSE;
-}
-
-ErrorView::ErrorView(const GuiFramework::ViewContext& context) : HtmlView(L"popup-common-error.htm", context) {}
-
-ErrorView::~ErrorView() = default;
-
-boost::signals2::connection ErrorView::ConnectOnClose(boost::function<void()> handler) {
-  return closeSignal.connect(handler);
-}
+template class QuestionView<IConfirmExitView>;
+template class QuestionView<IRestartView>;
 
 void ErrorView::SetErrorCode(unsigned long code) {
   errorCode = code;

@@ -6,55 +6,67 @@
 
 #include <boost/signals2/signal.hpp>
 
-class ConfirmExitView : public IConfirmExitView, public GuiFramework::HtmlView {
+// A popup's page behind its view interface, with what every popup has: the close signal and
+// Close, which posts WM_CLOSE to the window.
+template <class Interface>
+class PopupView : public Interface, public GuiFramework::HtmlView {
 public:
-  explicit ConfirmExitView(const GuiFramework::ViewContext& context, const std::wstring& page = L"popup-exit.htm");
-  ~ConfirmExitView() override;
-
-  boost::signals2::connection ConnectOnClose(boost::function<void()> handler) override;
-  boost::signals2::connection ConnectOnYes(boost::function<void()> handler) override;
-  boost::signals2::connection ConnectOnNo(boost::function<void()> handler) override;
+  boost::signals2::connection ConnectOnClose(boost::function<void()> handler) override {
+    return closeSignal.connect(handler);
+  }
   void Close() override { HtmlView::Close(); }
+
+protected:
+  PopupView(const std::wstring& page, const GuiFramework::ViewContext& context) : HtmlView(page, context) {}
+
+  boost::signals2::signal<void()> closeSignal;
+};
+
+// A question popup: its buttons' clicks fire the yes, no and close signals.
+template <class Interface>
+class QuestionView : public PopupView<Interface> {
+public:
+  boost::signals2::connection ConnectOnYes(boost::function<void()> handler) override {
+    return yesSignal.connect(handler);
+  }
+  boost::signals2::connection ConnectOnNo(boost::function<void()> handler) override {
+    return noSignal.connect(handler);
+  }
 
   int OnBehaviorEvent(HELEMENT he, BEHAVIOR_EVENT_PARAMS* params) override;
 
+protected:
+  using PopupView<Interface>::PopupView;
+
 private:
-  boost::signals2::signal<void()> closeSignal;
   boost::signals2::signal<void()> yesSignal;
   boost::signals2::signal<void()> noSignal;
 };
 
-class RestartView : public IRestartView, public GuiFramework::HtmlView {
+// Their click handling is built once, in PopupViews.cpp.
+extern template class QuestionView<IConfirmExitView>;
+extern template class QuestionView<IRestartView>;
+
+class ConfirmExitView : public QuestionView<IConfirmExitView> {
 public:
-  explicit RestartView(const GuiFramework::ViewContext& context);
-  ~RestartView() override;
-
-  boost::signals2::connection ConnectOnClose(boost::function<void()> handler) override;
-  boost::signals2::connection ConnectOnYes(boost::function<void()> handler) override;
-  boost::signals2::connection ConnectOnNo(boost::function<void()> handler) override;
-  void Close() override { HtmlView::Close(); }
-
-  int OnBehaviorEvent(HELEMENT he, BEHAVIOR_EVENT_PARAMS* params) override;
-
-private:
-  boost::signals2::signal<void()> closeSignal;
-  boost::signals2::signal<void()> yesSignal;
-  boost::signals2::signal<void()> noSignal;
+  explicit ConfirmExitView(const GuiFramework::ViewContext& context, const std::wstring& page = L"popup-exit.htm")
+      : QuestionView(page, context) {}
 };
 
-class ErrorView : public IErrorView, public GuiFramework::HtmlView {
+class RestartView : public QuestionView<IRestartView> {
 public:
-  explicit ErrorView(const GuiFramework::ViewContext& context);
-  ~ErrorView() override;
+  explicit RestartView(const GuiFramework::ViewContext& context) : QuestionView(L"popup-restart.htm", context) {}
+};
 
-  boost::signals2::connection ConnectOnClose(boost::function<void()> handler) override;
-  void Close() override { HtmlView::Close(); }
+class ErrorView : public PopupView<IErrorView> {
+public:
+  explicit ErrorView(const GuiFramework::ViewContext& context) : PopupView(L"popup-common-error.htm", context) {}
+
   void SetErrorCode(unsigned long code) override;
 
   int OnBehaviorEvent(HELEMENT he, BEHAVIOR_EVENT_PARAMS* params) override;
 
 private:
-  boost::signals2::signal<void()> closeSignal;
   unsigned long errorCode = 0;
 };
 
