@@ -1,12 +1,11 @@
 // The message application's uninstaller run by the removal: these tests write the
 // application's real uninstall entry under HKCU and steer the uninstaller fixture through
 // HKCU\Environment, both shared by every test of the prefix.
-#include "Log/Logger.h"
-#include "Log/LoggerHolder.h"
 #include "RemovalTool/ExeInstaller.h"
 #include "RemovalTool/ProductInfo.h"
 
 #include "TestSupport/MessageApp.h"
+#include "TestSupport/ProcessLog.h"
 #include "TestSupport/TestSupport.h"
 #include "WinCommon/Convert.h"
 
@@ -19,10 +18,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -80,29 +76,6 @@ private:
   std::wstring old_;
   bool changed_ = false;
 };
-
-// Everything this process has logged so far. The first call gives the process its logger.
-std::string LoggedText() {
-  // Made before the logger: the log file is closed at exit before this folder goes.
-  struct Folder {
-    TestSupport::TempFolder temp{L"exe-installer-logs"};
-    ~Folder() { Log::LoggerHolder::Instance().Set(nullptr); }
-  };
-  static Folder folder;
-  static const bool started = [] {
-    Log::LoggerHolder::Instance().Set(
-        std::make_shared<Log::Logger>(folder.temp.Path(), Log::Level::Trace, 0x1400000u, 50u));
-    return true;
-  }();
-  (void)started;
-  std::string text;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder.temp.Path(), ec), end; !ec && it != end; it.increment(ec)) {
-    std::ifstream in(it->path(), std::ios::binary);
-    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return text;
-}
 
 // Whether a logged line holds the statement "[RemovalTool][<function>][<line>]: <message>",
 // the message whole or (start) only its beginning.
@@ -202,11 +175,11 @@ TEST_F(ExeInstallerMachineTest, RunsTheUninstallerWithItsSwitchesInTheUsersEnvir
   ASSERT_FALSE(userTemp.empty());
   // Started with the user's environment block, the uninstaller does not see ours.
   ScopedVariable ownTemp(L"TEMP", temp_ / L"not-the-users-temp");
-  const std::string logBefore = LoggedText();
+  const std::string logBefore = TestSupport::ProcessLogText();
 
   EXPECT_TRUE(RemovalTool::MakeExeInstaller(MessageModule())->Uninstall());
 
-  const std::string logged = LoggedText().substr(logBefore.size());
+  const std::string logged = TestSupport::ProcessLogText().substr(logBefore.size());
   const std::string path = WinCommon::Utf16ToUtf8(app.UninstallerPath()).ToString();
   EXPECT_TRUE(HasStatement(logged, "`anonymous-namespace'::EXEInstaller::Uninstall", "HLVAppHelper::Uninstall start"))
       << logged;
