@@ -1,4 +1,5 @@
 // Modal popups: the dialog host's set-up, placement, ending and the modal loop's dispatch.
+#include "Desktop.h"
 #include "ViewFixture.h"
 
 #include <GuiFramework/HtmlDialog.h>
@@ -9,24 +10,16 @@
 
 #include <thread>
 
+using Desktop::BringToTop;
+using Desktop::Drag;
+using Desktop::WindowRect;
+using Desktop::WorkArea;
 using GuiFramework::HtmlDialogImpl;
 using GuiFramework::HtmlView;
 using Recording::Element;
 using testing::ElementsAre;
 
 namespace {
-
-RECT WorkArea() {
-  RECT area = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  return area;
-}
-
-RECT WindowRect(HWND hwnd) {
-  RECT rect = {};
-  GetWindowRect(hwnd, &rect);
-  return rect;
-}
 
 // What a posted call saw of the running popup.
 struct Seen {
@@ -230,27 +223,6 @@ TEST_F(HtmlDialogTest, ThePopupsCaptionAreaLetsTheHitTestThroughToTheDialog) {
   EXPECT_NE(HTCAPTION, overButton);
 }
 
-// Mouse input as the user gives it, from another thread while the modal loop runs.
-void MouseTo(POINT screen) {
-  const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
-  const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
-  INPUT input = {};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = (screen.x * 65535 + width / 2) / width;
-  input.mi.dy = (screen.y * 65535 + height / 2) / height;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &input, sizeof input);
-  Sleep(50);
-}
-
-void MouseButton(DWORD flag) {
-  INPUT input = {};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flag;
-  SendInput(1, &input, sizeof input);
-  Sleep(50);
-}
-
 TEST_F(HtmlDialogTest, PressingACaptionAreaDragsThePopup) {
   HtmlDialogImpl host;
   host.view = MakeView(L"popup.htm");
@@ -262,17 +234,11 @@ TEST_F(HtmlDialogTest, PressingACaptionAreaDragsThePopup) {
   RunPopup(host, [&](const Seen& seen) {
     before = seen.dialogRect;
     const HWND dialog = seen.dialog;
-    // Above the windows that other test programs show meanwhile.
-    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    BringToTop(dialog);
     user = std::thread([&, dialog] {
-      const POINT start = {before.left + 20, before.top + 20};
-      MouseTo(start);
-      MouseButton(MOUSEEVENTF_LEFTDOWN);
-      for (int step = 1; step <= 5; ++step)
-        MouseTo({start.x + 10 * step, start.y + 6 * step});
-      MouseButton(MOUSEEVENTF_LEFTUP);
+      Drag({before.left + 20, before.top + 20}, {50, 30});
       Sleep(200);
-      GetWindowRect(dialog, &after);
+      after = WindowRect(dialog);
       host.view->Close();
     });
   });

@@ -1,4 +1,5 @@
 // A view's construction, window procedure and window operations, against the recording engine.
+#include "Desktop.h"
 #include "LogCapture.h"
 #include "ViewFixture.h"
 
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 
+using Desktop::Title;
+using Desktop::WindowRect;
+using Desktop::WorkArea;
 using GuiFramework::HtmlView;
 using Recording::Element;
 using Recording::LogCapture;
@@ -22,24 +26,6 @@ using testing::ElementsAreArray;
 namespace {
 
 class HtmlViewTest : public Recording::ViewFixture {};
-
-RECT WorkArea() {
-  RECT area = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  return area;
-}
-
-RECT WindowRect(HWND hwnd) {
-  RECT rect = {};
-  GetWindowRect(hwnd, &rect);
-  return rect;
-}
-
-std::wstring Title(HWND hwnd) {
-  wchar_t text[256] = {};
-  GetWindowTextW(hwnd, text, 256);
-  return text;
-}
 
 // A strategy that records what it is asked and answers as told.
 struct TestStrategy final : GuiFramework::HtmlViewStrategyDummy {

@@ -1,4 +1,5 @@
 // Views over our real engine in real windows, on pages of this program's resources.
+#include "Desktop.h"
 #include "LogCapture.h"
 #include "Pump.h"
 
@@ -16,6 +17,12 @@
 #include <mutex>
 #include <thread>
 
+using Desktop::BringToTop;
+using Desktop::Click;
+using Desktop::Drag;
+using Desktop::Title;
+using Desktop::WindowRect;
+using Desktop::WorkArea;
 using GuiFramework::HtmlView;
 using Recording::PumpFor;
 using Recording::PumpUntil;
@@ -60,12 +67,6 @@ protected:
 
 GuiFramework::HtmlViewHolder* EngineViewTest::holder = nullptr;
 
-std::wstring Title(HWND hwnd) {
-  wchar_t text[256] = {};
-  GetWindowTextW(hwnd, text, 256);
-  return text;
-}
-
 TEST_F(EngineViewTest, AViewLoadsItsPageAndThePagesStyleFromTheStorage) {
   HtmlView view(L"engine-page.htm", context);
   EXPECT_TRUE(IsWindow(view.GetHwnd()));
@@ -95,35 +96,6 @@ TEST_F(EngineViewTest, PageChangesGoThroughSelections) {
 }
 
 // Input as the user gives it -------------------------------------------------------------
-
-void MouseTo(POINT screen) {
-  const int width = GetSystemMetrics(SM_CXSCREEN) - 1;
-  const int height = GetSystemMetrics(SM_CYSCREEN) - 1;
-  INPUT input = {};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = (screen.x * 65535 + width / 2) / width;
-  input.mi.dy = (screen.y * 65535 + height / 2) / height;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &input, sizeof input);
-  Sleep(30);
-}
-
-void MouseButton(DWORD flag) {
-  INPUT input = {};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flag;
-  SendInput(1, &input, sizeof input);
-  Sleep(30);
-}
-
-// Above the windows that other test programs show meanwhile.
-void BringToTop(HWND hwnd) { SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
-
-void Click(POINT screen) {
-  MouseTo(screen);
-  MouseButton(MOUSEEVENTF_LEFTDOWN);
-  MouseButton(MOUSEEVENTF_LEFTUP);
-}
 
 bool Matches(HELEMENT he, const char* selector) {
   HELEMENT found = nullptr;
@@ -169,10 +141,8 @@ public:
 
 TEST_F(EngineViewTest, TheWindowTakesThePagesSizeInTheMiddleOfTheWorkArea) {
   HtmlView view(L"engine-page.htm", context);
-  RECT area = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  RECT rect = {};
-  GetWindowRect(view.GetHwnd(), &rect);
+  const RECT area = WorkArea();
+  const RECT rect = WindowRect(view.GetHwnd());
   EXPECT_EQ(400, rect.right - rect.left);
   EXPECT_EQ(300, rect.bottom - rect.top);
   EXPECT_EQ(area.left + (area.right - area.left - 400) / 2, rect.left);
@@ -285,7 +255,7 @@ protected:
       const HWND dialog = GetParent(popup->GetHwnd());
       popup->InvokeAsync([&, dialog] {
         BringToTop(dialog);
-        GetWindowRect(dialog, &shownAt);
+        shownAt = WindowRect(dialog);
         thread = std::thread([&, dialog] { user(dialog); });
       });
     };
@@ -302,10 +272,8 @@ protected:
 };
 
 TEST_F(EnginePopupTest, APopupIsCentredOnItsOwnerAndClampedToTheWorkArea) {
-  RECT area = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  RECT ownerRect = {};
-  GetWindowRect(owner->GetHwnd(), &ownerRect);
+  const RECT area = WorkArea();
+  const RECT ownerRect = WindowRect(owner->GetHwnd());
   Run([&](HWND) { popup->Close(); });
   EXPECT_EQ(320, shownAt.right - shownAt.left);
   EXPECT_EQ(200, shownAt.bottom - shownAt.top);
@@ -339,13 +307,9 @@ TEST_F(EnginePopupTest, APopupIsDraggedByItsCaptionAreaAndItsButtonIsClicked) {
       popup->Close();
       return;
     }
-    MouseTo(caption);
-    MouseButton(MOUSEEVENTF_LEFTDOWN);
-    for (int step = 1; step <= 5; ++step)
-      MouseTo({caption.x + 8 * step, caption.y + 4 * step});
-    MouseButton(MOUSEEVENTF_LEFTUP);
+    Drag(caption, {40, 20});
     Sleep(200);
-    GetWindowRect(dialog, &moved);
+    moved = WindowRect(dialog);
     Click({ok.x + 40, ok.y + 20});
     Sleep(500);
     // The click on OK closes the popup; never leave it open.
