@@ -223,6 +223,25 @@ const FoundProductList Modules{{L"startup", L"{F9803B28-589E-4E21-A18C-242CCE49A
 const std::set<std::wstring> Paths{L"C:\\Program Files\\Tessary\\Kaleon 12\\Tessary.exe"};
 const std::set<std::wstring> Keys{L"HKEY_CURRENT_USER\\Software\\Tessary Kaleon 12"};
 
+// A worker's failure and the code its error popup shows: without one of its own, the
+// worker's last error as the handler finds it (throwing may already have changed it), never
+// the window thread's, which the tests set to this.
+const unsigned long WindowThreadsError = 5555;
+struct WorkerFailure {
+  const char* label;
+  std::function<void()> fail;
+  std::optional<unsigned long> shown;
+};
+
+// One error popup, with the code the failure gives.
+void ExpectErrorShown(const FakePage& page, const WorkerFailure& failure) {
+  ASSERT_EQ(1u, page.errors.size());
+  if (failure.shown)
+    EXPECT_EQ(*failure.shown, page.errors[0]);
+  else
+    EXPECT_NE(WindowThreadsError, page.errors[0]);
+}
+
 TEST_F(MainFrameControllerTest, SearchDisablesTheControlsThenShowsWhatWasFoundAndAllowsRemoval) {
   prepare = [](FakeFinder& f) {
     f.products = Modules;
@@ -269,15 +288,7 @@ TEST_F(MainFrameControllerTest, OnlyRegistryKeysFoundStillAllowRemoval) {
 // A failing search neither ends the process nor keeps the controls: the error popup shows
 // the code the worker had when it caught the failure.
 TEST_F(MainFrameControllerTest, AFailingSearchIsShownAndGivesTheControlsBack) {
-  // Without a code of its own, the worker's last error as the handler finds it (throwing may
-  // already have changed it): never the window thread's.
-  const unsigned long windowThreadsError = 5555;
-  struct Case {
-    const char* label;
-    std::function<void()> fail;
-    std::optional<unsigned long> shown;
-  };
-  const Case cases[] = {
+  const WorkerFailure cases[] = {
       {"broken product table (std::exception)", [] { throw std::runtime_error("[json.exception.parse_error.101]"); },
        std::nullopt},
       {"failed folder look-up (WinException)",
@@ -289,19 +300,15 @@ TEST_F(MainFrameControllerTest, AFailingSearchIsShownAndGivesTheControlsBack) {
       {"installer code", [] { throw 1603u; }, 1603},
       {"something else", [] { throw 42; }, std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const WorkerFailure& c : cases) {
     SCOPED_TRACE(c.label);
     page.errors.clear();
-    SetLastError(windowThreadsError);
+    SetLastError(WindowThreadsError);
     SearchWith([&c](FakeFinder& f) {
       f.products = Modules;
       f.searchThrows = c.fail;
     });
-    ASSERT_EQ(1u, page.errors.size());
-    if (c.shown)
-      EXPECT_EQ(*c.shown, page.errors[0]);
-    else
-      EXPECT_NE(windowThreadsError, page.errors[0]);
+    ExpectErrorShown(page, c);
     EXPECT_TRUE(page.AllEnabled());
     EXPECT_EQ(ControlState::Disabled, page.State(Control::RemoveAll));
     EXPECT_EQ(0, page.closed);
@@ -388,19 +395,13 @@ TEST_F(MainFrameControllerTest, FailuresAreReportedAndARestartOfferedOnceWhenSom
 }
 
 TEST_F(MainFrameControllerTest, AnUninstallErrorShowsItsCodeAndThenLeaves) {
-  const unsigned long windowThreadsError = 5555;
-  struct Case {
-    const char* label;
-    std::function<void()> fail;
-    std::optional<unsigned long> shown;
-  };
-  const Case cases[] = {
+  const WorkerFailure cases[] = {
       {"installer exit code", [] { throw 1603u; }, 1603},
       {"Windows error", [] { WinCommon::ThrowWinException(ERROR_ACCESS_DENIED, "Open", __FILE__, __LINE__); },
        ERROR_ACCESS_DENIED},
       {"other exception: the worker's last error", [] { throw std::runtime_error("folder look-up"); }, std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const WorkerFailure& c : cases) {
     SCOPED_TRACE(c.label);
     page.errors.clear();
     page.closed = 0;
@@ -409,13 +410,9 @@ TEST_F(MainFrameControllerTest, AnUninstallErrorShowsItsCodeAndThenLeaves) {
       f.removeThrows = c.fail;
     });
     controller->OnRemoveAllClicked();
-    SetLastError(windowThreadsError);
+    SetLastError(WindowThreadsError);
     Settle();
-    ASSERT_EQ(1u, page.errors.size());
-    if (c.shown)
-      EXPECT_EQ(*c.shown, page.errors[0]);
-    else
-      EXPECT_NE(windowThreadsError, page.errors[0]);
+    ExpectErrorShown(page, c);
     EXPECT_EQ(1, page.closed);
   }
 }
