@@ -2,6 +2,9 @@
 // marks for the later stages, and handles checked against the live elements.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "DomDump.h"
 #include "css/SpecifiedStyle.h"
 #include "dom/Document.h"
@@ -102,6 +105,70 @@ TEST(Dom, SetHtmlReplacesInsertsAndAppends) {
   EXPECT_EQ(DumpChildren(body), "b(\"x\")");
   EXPECT_FALSE(body.SetHtml("<i>y</i>", 7));
   EXPECT_EQ(DumpChildren(body), "b(\"x\")");
+}
+
+// A fragment goes into an element that has children as if parsed apart and then inserted:
+// its text is not joined to theirs, the element's own tag and open tags play no part, and
+// the new nodes and their neighbours are marked for restyling.
+TEST(Dom, SetHtmlIntoAnElementWithChildren) {
+  struct Call {
+    UINT where;
+    const char* html;
+  };
+  struct Case {
+    const char* label;
+    const char* page;  // the body; the target has id t
+    std::vector<Call> calls;
+    const char* children;
+    const char* marks;  // per child after the last call: S restyle, - not, t text
+  };
+  const Case cases[] = {
+      {"text after text stays apart", "<p id=t>a</p>", {{SIH_APPEND_AFTER_LAST, "b"}}, "\"a\",\"b\"", "tt"},
+      {"text before text stays apart", "<p id=t>a</p>", {{SIH_INSERT_AT_START, "b"}}, "\"b\",\"a\"", "tt"},
+      {"text of the fragment itself is joined", "<p id=t>a</p>", {{SIH_APPEND_AFTER_LAST, "b</p>c"}},
+       "\"a\",\"bc\"", "tt"},
+      {"a p does not close the p it goes into", "<p id=t>a</p>", {{SIH_APPEND_AFTER_LAST, "<p>b"}},
+       "\"a\",p(\"b\")", "tS"},
+      {"blanks kept at the top level, also in a table", "<table id=t></table>", {{SIH_APPEND_AFTER_LAST, " "}},
+       "\" \"", "t"},
+      {"an unclosed tag ends with its fragment", "<div id=t></div>",
+       {{SIH_APPEND_AFTER_LAST, "<i>y"}, {SIH_APPEND_AFTER_LAST, "z"}}, "i(\"y\"),\"z\"", "St"},
+      {"appended after elements: the last one restyles", "<div id=t><i>1</i><i>2</i></div>",
+       {{SIH_APPEND_AFTER_LAST, "<b>3</b><b>4</b>"}}, "i(\"1\"),i(\"2\"),b(\"3\"),b(\"4\")", "-SSS"},
+      {"inserted before elements: the first one restyles", "<div id=t><i>1</i><i>2</i></div>",
+       {{SIH_INSERT_AT_START, "<b>0</b>x"}}, "b(\"0\"),\"x\",i(\"1\"),i(\"2\")", "StS-"},
+      {"inserted into an empty element", "<div id=t></div>", {{SIH_INSERT_AT_START, "<b>0</b><b>1</b>"}},
+       "b(\"0\"),b(\"1\")", "SS"},
+      {"replaced", "<div id=t><i>1</i>x</div>", {{SIH_REPLACE_CONTENT, "<b>0</b>"}}, "b(\"0\")", "S"},
+      {"replaced by nothing", "<div id=t><i>1</i>x</div>", {{SIH_REPLACE_CONTENT, ""}}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Document doc(L"app://base/p.htm");
+    html::ParsePage(doc, std::string("<body>") + c.page);
+    Element* t = nullptr;
+    for (auto& n : doc.body()->children())
+      if (Element* e = n->AsElement(); e && e->id() == "t") t = e;
+    ASSERT_NE(t, nullptr);
+    doc.Restyle();
+    for (const Call& call : c.calls) EXPECT_TRUE(t->SetHtml(call.html, call.where));
+    EXPECT_EQ(DumpChildren(*t), c.children);
+    std::string marks;
+    for (std::size_t i = 0; i < t->children().size(); ++i) {
+      const Node& n = *t->children()[i];
+      EXPECT_EQ(n.parent(), t);
+      EXPECT_EQ(n.indexInParent(), i);
+      EXPECT_EQ(n.document(), &doc);
+      const Element* e = n.AsElement();
+      marks += !e ? 't' : Any(e->dirty() & ElementDirty::Style) ? 'S' : '-';
+    }
+    EXPECT_EQ(marks, c.marks);
+    if (marks.find('S') != std::string::npos) {
+      EXPECT_TRUE(Any(t->dirty() & ElementDirty::DescendantStyle));
+      EXPECT_TRUE(Any(doc.dirty() & DirtyFlags::Style));
+    }
+    EXPECT_TRUE(Any(doc.dirty() & DirtyFlags::Layout));
+  }
 }
 
 TEST(Dom, SetTextAndTextContent) {

@@ -54,8 +54,7 @@ Element::Element(std::string tag) : Node(NodeKind::Element), tag_(std::move(tag)
 
 Element::~Element() {
   // Free the subtree without recursion: a deep tree must not exhaust the stack.
-  std::vector<RefPtr<Node>> pending = std::move(children_);
-  children_.clear();
+  std::vector<RefPtr<Node>> pending = children_.TakeAll();
   while (!pending.empty()) {
     RefPtr<Node> n = std::move(pending.back());
     pending.pop_back();
@@ -147,18 +146,39 @@ void Element::Renumber(std::size_t from) {
 void Element::Adopt(Node& child, std::size_t index) {
   child.parent_ = this;
   child.index_ = index;
+  AdoptRange(index, index + 1);
+}
+
+void Element::AdoptRange(std::size_t from, std::size_t to) {
   // A tree being built outside a document is marked when it is put into one.
-  if (!document()) return;
-  if (Document* d = document()) {
-    if (Element* e = child.AsElement())
-      e->AttachSubtree(d);
-    else
-      child.document_ = d;
+  Document* d = document();
+  if (!d || from >= to) return;
+  bool restyle = false;
+  for (std::size_t k = from; k < to; ++k) {
+    Node& c = *children_[k];
+    if (Element* e = c.AsElement()) {
+      e->AttachSubtree(d);  // marks it for style and layout
+      restyle = true;
+    } else {
+      c.document_ = d;
+    }
   }
-  if (Element* e = child.AsElement()) e->MarkStyleDirty();
   // :first-child, :last-child and sibling combinators of the neighbours may change.
-  if (Node* p = child.previousSibling(); p && p->isElement()) p->AsElement()->MarkStyleDirty();
-  if (Node* n = child.nextSibling(); n && n->isElement()) n->AsElement()->MarkStyleDirty();
+  if (from > 0)
+    if (Element* p = children_[from - 1]->AsElement()) {
+      p->dirty_ = p->dirty_ | ElementDirty::Style;
+      restyle = true;
+    }
+  if (to < children_.size())
+    if (Element* n = children_[to]->AsElement()) {
+      n->dirty_ = n->dirty_ | ElementDirty::Style;
+      restyle = true;
+    }
+  if (restyle) {
+    for (Element* p = this; p && !Any(p->dirty_ & ElementDirty::DescendantStyle); p = p->parent())
+      p->dirty_ = p->dirty_ | ElementDirty::DescendantStyle;
+    d->MarkDirty(DirtyFlags::Style | DirtyFlags::Layout | DirtyFlags::Paint);
+  }
   MarkLayoutDirty();
 }
 
@@ -175,7 +195,7 @@ void Element::InsertChild(std::size_t index, RefPtr<Node> child) {
   if (Element* old = child->parent_) old->RemoveChild(child->index_);
   if (index > children_.size()) index = children_.size();
   Node& n = *child;
-  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+  children_.insert(index, std::move(child));
   Renumber(index + 1);
   Adopt(n, index);
 }
@@ -183,7 +203,7 @@ void Element::InsertChild(std::size_t index, RefPtr<Node> child) {
 RefPtr<Node> Element::RemoveChild(std::size_t index) {
   if (index >= children_.size()) return nullptr;
   RefPtr<Node> n = std::move(children_[index]);
-  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+  children_.erase(index);
   Renumber(index);
   n->parent_ = nullptr;
   n->index_ = 0;
@@ -207,18 +227,23 @@ void Element::InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes)
               nodes.end());
   if (nodes.empty()) return;
   if (index > children_.size()) index = children_.size();
-  std::vector<Node*> added;
-  added.reserve(nodes.size());
-  for (auto& n : nodes) added.push_back(n.get());
-  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(nodes.begin()),
-                   std::make_move_iterator(nodes.end()));
-  Renumber(index);
-  for (std::size_t k = 0; k < added.size(); ++k) Adopt(*added[k], index + k);
+  const std::size_t count = nodes.size();
+  children_.insert(index, nodes.data(), nodes.data() + count);
+  for (std::size_t k = index; k < children_.size(); ++k) {
+    children_[k]->parent_ = this;
+    children_[k]->index_ = k;
+  }
+  AdoptRange(index, index + count);
+}
+
+void Element::AppendParsed(RefPtr<Node> child) {
+  child->parent_ = this;
+  child->index_ = children_.size();
+  children_.push_back(std::move(child));
 }
 
 std::vector<RefPtr<Node>> Element::TakeChildren() {
-  std::vector<RefPtr<Node>> old = std::move(children_);
-  children_.clear();
+  std::vector<RefPtr<Node>> old = children_.TakeAll();
   for (auto& n : old) {
     n->parent_ = nullptr;
     n->index_ = 0;

@@ -16,6 +16,7 @@
 
 #include "dom/InlineVector.h"
 #include "dom/Node.h"
+#include "dom/NodeList.h"
 
 namespace UiEngine {
 
@@ -90,7 +91,7 @@ class Element final : public Node {
   bool SetState(UINT set, UINT clear);
 
   // ---- children
-  const std::vector<RefPtr<Node>>& children() const { return children_; }
+  const NodeList& children() const { return children_; }
   Node* firstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
   Node* lastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
   // A node that has a parent is taken from it first.
@@ -103,6 +104,9 @@ class Element final : public Node {
   void InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes);
   // Removes every child and hands them over, in order.
   std::vector<RefPtr<Node>> TakeChildren();
+  // For a parser building new nodes: appends a node that has no parent, and does nothing
+  // else (no document, no marks). Element::SetHtml finishes what it appended at once.
+  void AppendParsed(RefPtr<Node> child);
 
   // ---- content
   // Parses UTF-8 HTML as a fragment: SIH_REPLACE_CONTENT, SIH_INSERT_AT_START or
@@ -141,6 +145,8 @@ class Element final : public Node {
   void AttachSubtree(Document* doc);  // sets document() below and including this
   void DetachSubtree();
   void Adopt(Node& child, std::size_t index);
+  // What putting children_[from, to) into this element asks of its document, done once for all.
+  void AdoptRange(std::size_t from, std::size_t to);
   void Renumber(std::size_t from);
   void UpdateCachedAttribute(const Attribute& a);
 
@@ -150,7 +156,7 @@ class Element final : public Node {
   InlineVector<std::string> classes_;
   UINT state_ = 0;
   unsigned hostRefs_ = 0;
-  std::vector<RefPtr<Node>> children_;
+  NodeList children_;
   std::shared_ptr<const SpecifiedStyle> style_;
   std::uint32_t styleGeneration_ = 0;
   ElementDirty dirty_ = ElementDirty::Style;

@@ -160,7 +160,8 @@ struct RawAttribute {
 class TreeBuilder {
  public:
   // Document mode: into doc's html/head/body. Fragment mode: into container.
-  TreeBuilder(Document* doc, Element& container) : doc_(doc), base_(&container) {
+  TreeBuilder(Document* doc, Element& container)
+      : doc_(doc), base_(&container), baseStart_(container.children().size()) {
     if (doc_) {
       head_ = doc_->head();
       body_ = doc_->body();
@@ -222,20 +223,30 @@ class TreeBuilder {
       }
       parent = StartBody();
     }
-    if (blank && DropsWhitespace(parent->tag())) {
+    // (A fragment's own top level keeps its blanks, whatever element it goes into.)
+    if (blank && parent != base_ && DropsWhitespace(parent->tag())) {
       text_.clear();
       return;
     }
-    if (Node* last = parent->lastChild(); last && last->isText()) {
+    Node* last = parent->lastChild();
+    if (last && last->isText() && (parent != base_ || parent->children().size() > baseStart_)) {
       last->AsText()->AppendData(text_);
     } else if (text_.capacity() - text_.size() <= 8 + text_.size() / 16) {
-      parent->AppendChild(MakeRef<Text>(std::move(text_)));  // about its size: taken over
+      Append(*parent, MakeRef<Text>(std::move(text_)));  // about its size: taken over
       text_ = std::wstring();
       return;
     } else {
-      parent->AppendChild(MakeRef<Text>(text_));  // a copy of exact size; the buffer is reused
+      Append(*parent, MakeRef<Text>(text_));  // a copy of exact size; the buffer is reused
     }
     text_.clear();
+  }
+
+  // A page is built in its document; a fragment apart, put into place by the caller.
+  void Append(Element& parent, RefPtr<Node> node) {
+    if (doc_)
+      parent.AppendChild(std::move(node));
+    else
+      parent.AppendParsed(std::move(node));
   }
 
   Element* StartBody() {
@@ -404,7 +415,7 @@ class TreeBuilder {
     if (e->HasAttribute("disabled")) e->SetState(STATE_DISABLED, 0);
     if (e->HasAttribute("checked") || (tag == "option"sv && e->HasAttribute("selected"))) e->SetState(STATE_CHECKED, 0);
     Element* added = e.get();
-    parent->AppendChild(std::move(e));
+    Append(*parent, std::move(e));
 
     if (raw) {
       RawText(*added, tag, flags & kEscapableRawText);
@@ -445,7 +456,7 @@ class TreeBuilder {
       AppendDecodedUtf16(s_.substr(i_, end - i_), content);
     else
       AppendUtf8AsUtf16(s_.substr(i_, end - i_), content);
-    if (!content.empty()) e.AppendChild(MakeRef<Text>(std::move(content)));
+    if (!content.empty()) Append(e, MakeRef<Text>(std::move(content)));
     i_ = after;
   }
 
@@ -467,6 +478,7 @@ class TreeBuilder {
 
   Document* doc_;
   Element* base_;
+  std::size_t baseStart_;  // base_'s children before this parse
   Element* head_ = nullptr;
   Element* body_ = nullptr;
   bool bodyStarted_ = false;
@@ -512,6 +524,11 @@ std::vector<RefPtr<Node>> ParseFragment(std::string_view utf8) {
   TreeBuilder b(nullptr, *container);
   b.Run(utf8);
   return container->TakeChildren();
+}
+
+void ParseFragmentInto(Element& parent, std::string_view utf8) {
+  TreeBuilder b(nullptr, parent);
+  b.Run(utf8);
 }
 
 }  // namespace UiEngine::html

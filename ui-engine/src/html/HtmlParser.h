@@ -21,6 +21,11 @@ void ParsePage(Document& doc, std::string_view utf8);
 // The top-level nodes of a fragment (not in any document yet).
 std::vector<RefPtr<Node>> ParseFragment(std::string_view utf8);
 
+// The same nodes put after parent's children with Element::AppendParsed, as if parsed apart:
+// they are not joined to its children and the parent's own tag plays no part. The caller
+// finishes the insertion (Element::SetHtml).
+void ParseFragmentInto(Element& parent, std::string_view utf8);
+
 // Decodes character references in UTF-8 text (attribute values).
 std::string DecodeReferencesUtf8(std::string_view utf8);
 

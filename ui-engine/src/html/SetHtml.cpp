@@ -1,4 +1,6 @@
 // Element::SetHtml: a fragment parsed and put into place in one step.
+#include <algorithm>
+
 #include "dom/Document.h"
 #include "html/HtmlParser.h"
 
@@ -6,9 +8,18 @@ namespace UiEngine {
 
 bool Element::SetHtml(std::string_view utf8, UINT where) {
   if (where != SIH_REPLACE_CONTENT && where != SIH_INSERT_AT_START && where != SIH_APPEND_AFTER_LAST) return false;
-  std::vector<RefPtr<Node>> nodes = html::ParseFragment(utf8);
   if (where == SIH_REPLACE_CONTENT) RemoveAllChildren();
-  InsertChildren(where == SIH_INSERT_AT_START ? 0 : children_.size(), std::move(nodes));
+  // Parsed straight into place after the children, then put into the document in one step.
+  const std::size_t before = children_.size();
+  html::ParseFragmentInto(*this, utf8);
+  const std::size_t added = children_.size() - before;
+  if (where == SIH_INSERT_AT_START && before > 0 && added > 0) {
+    std::rotate(children_.begin(), children_.begin() + before, children_.end());
+    Renumber(0);
+    AdoptRange(0, added);
+  } else {
+    AdoptRange(before, children_.size());
+  }
   return true;
 }
 
