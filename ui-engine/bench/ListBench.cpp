@@ -21,7 +21,7 @@
 #include "core/WindowState.h"
 #include "dom/Document.h"
 #include "window/WindowHost.h"
-#include "paint/GdiPlusPainter.h"
+#include "paint/DibPainter.h"
 
 namespace {
 
@@ -206,8 +206,8 @@ Result RunEngine(const std::string& rows) {
     RECT all{0, 0, kWidth, kHeight};
     {
       UiEngine::DibSurface dib(kWidth, kHeight);
-      UiEngine::GdiPlusPainter gp(dib, host->measurer());
-      TimingPainter tp(gp);
+      UiEngine::DibPainter painter(dib, host->measurer());
+      TimingPainter tp(painter);
       UiEngine::render::Renderer renderer(host->layout());
       auto a = Clock::now();
       renderer.Paint(*ws->document, tp, {0, 0, kWidth, kHeight});

@@ -3,7 +3,7 @@
 #include "image/Image.h"
 #include "image/PngCodec.h"
 #include "paint/GdiPlus.h"
-#include "paint/GdiPlusPainter.h"
+#include "paint/DibPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST(ImageDecode, PngFromMemoryKeepsSizeColoursAndAlpha) {
   surface.Clear(0xFFFFFFFF);
   GdiTextMeasurer fonts;
   {
-    GdiPlusPainter p(surface, fonts);
+    DibPainter p(surface, fonts);
     p.DrawImage(*image, {2, 1, 4, 2}, 1);  // at its own size
   }
   EXPECT_EQ(surface.Pixel(2, 1), 0xFFFF0000u);
@@ -84,7 +84,7 @@ TEST(ImageDecode, ScaledRasterFillsTheDestinationWithoutFadingAtItsEdges) {
   surface.Clear(0xFFFFFFFF);
   GdiTextMeasurer fonts;
   {
-    GdiPlusPainter p(surface, fonts);
+    DibPainter p(surface, fonts);
     p.DrawImage(*image, {10, 5, 40, 20}, 1);
   }
   EXPECT_EQ(surface.Pixel(10, 5), 0xFFFF0000u) << "the corner keeps the picture's colour";

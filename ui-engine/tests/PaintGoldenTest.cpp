@@ -1,7 +1,7 @@
 // Whole drawings compared with their expected images, and the comparison itself.
 #include "golden/GoldenImage.h"
 #include "golden/TestData.h"
-#include "paint/GdiPlusPainter.h"
+#include "paint/DibPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST_F(PaintGolden, RobotoTextInSizesWeightsAndDecorations) {
   DibSurface surface(360, 200);
   surface.Clear(0xFFFFFFFF);
   {
-    GdiPlusPainter p(surface, fonts_);
+    DibPainter p(surface, fonts_);
     const Color ink = Color::Rgb(0x33, 0x33, 0x33);
     Text(p, L"Tessary Software Removal Tool", 10, 28, 22, 500, ink);
     Text(p, L"Select Tessary Software Version:", 10, 52, 14, 400, ink);
@@ -53,7 +53,7 @@ TEST_F(PaintGolden, BoxesWithBordersRadiiGradientsShadowsAndClips) {
   DibSurface surface(320, 200);
   surface.Clear(0xFFF4F6F8);
   {
-    GdiPlusPainter p(surface, fonts_);
+    DibPainter p(surface, fonts_);
     // A card with a shadow and a one-pixel border.
     p.DrawBoxShadow({16, 16, 130, 80}, Radii::Uniform(8), {0, 4, 12, 0, Color::Argb(70, 0, 0, 0)});
     p.FillRoundRect({16, 16, 130, 80}, Radii::Uniform(8), Brush::Solid(Color::Rgb(255, 255, 255)));
@@ -95,7 +95,7 @@ TEST(GoldenHarness, AMismatchFailsNamingTheDrawnAndTheDifferenceImages) {
   surface.Clear(0xFFFFFFFF);
   GdiTextMeasurer fonts;
   {
-    GdiPlusPainter p(surface, fonts);
+    DibPainter p(surface, fonts);
     p.FillRect({0, 0, 40, 40}, Brush::Solid(Color::Rgb(255, 0, 0)));
   }
   if (Golden::UpdateRequested()) GTEST_SKIP() << "comparisons pass while expected images are made";

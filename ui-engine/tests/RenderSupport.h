@@ -1,5 +1,5 @@
 // Renders a page without a window: parse, lay out with Roboto's real metrics, paint into a DIB
-// through the same painters a window uses.
+// through the same painter a window uses.
 #pragma once
 
 #include <memory>
@@ -10,8 +10,8 @@
 #include "input/InputController.h"
 #include "layout/LayoutEngine.h"
 #include "paint/DibSurface.h"
-#include "paint/GdiPlusPainter.h"
-#include "render/FastPainter.h"
+#include "paint/DibPainter.h"
+#include "paint/GdiPlus.h"
 #include "render/Renderer.h"
 
 namespace RenderSupport {
@@ -57,9 +57,8 @@ class Page {
     Layout();
     surface_.Resize(width_, height_);
     surface_.Clear(0xFFFFFFFF);
-    UiEngine::GdiPlusPainter painter(surface_, measurer_);
-    UiEngine::render::FastPainter fast(painter, surface_);
-    renderer_.Paint(*doc_, fast, {0, 0, static_cast<float>(width_), static_cast<float>(height_)}, input_->Overlay());
+    UiEngine::DibPainter painter(surface_, measurer_);
+    renderer_.Paint(*doc_, painter, {0, 0, static_cast<float>(width_), static_cast<float>(height_)}, input_->Overlay());
     return surface_;
   }
   void PaintWith(UiEngine::Painter& p) {

@@ -1,7 +1,7 @@
 // SVG pictures drawn into a DIB: fills (arcs, even-odd holes), strokes, scaling, robustness.
 #include "golden/GoldenImage.h"
 #include "image/Image.h"
-#include "paint/GdiPlusPainter.h"
+#include "paint/DibPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ class SvgRender : public ::testing::Test {
   void Draw(const std::string& svg, RectF dest = {0, 0, 100, 100}) {
     std::shared_ptr<Image> image = DecodeImage(svg.data(), svg.size(), L"image/svg+xml");
     ASSERT_TRUE(image) << svg;
-    GdiPlusPainter p(surface_, fonts_);
+    DibPainter p(surface_, fonts_);
     p.DrawImage(*image, dest, 1);
   }
   std::uint32_t At(int x, int y) const { return surface_.Pixel(x, y); }
@@ -130,14 +130,14 @@ TEST_F(SvgRender, MutatedPicturesNeverCrashOrHang) {
     }
     std::shared_ptr<Image> image = DecodeImage(s.data(), s.size(), L"x.svg");
     if (!image) continue;
-    GdiPlusPainter p(surface_, fonts_);
+    DibPainter p(surface_, fonts_);
     p.DrawImage(*image, {0, 0, 100, 100}, 1);
   }
   // Truncations of the seed at every length.
   for (std::size_t n = 0; n <= seed.size(); ++n) {
     std::shared_ptr<Image> image = DecodeImage(seed.data(), n, L"x.svg");
     if (!image) continue;
-    GdiPlusPainter p(surface_, fonts_);
+    DibPainter p(surface_, fonts_);
     p.DrawImage(*image, {0, 0, 100, 100}, 1);
   }
 }

@@ -2,7 +2,6 @@
 
 #include "image/Svg.h"
 #include "paint/GdiPlus.h"
-#include "paint/GdiPlusPainter.h"
 
 #include <algorithm>
 #include <cmath>

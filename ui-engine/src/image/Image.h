@@ -21,7 +21,7 @@ class Image {
 
   // Scales the picture into dest (device coordinates of target; an SVG keeps its aspect
   // ratio, centred, as preserveAspectRatio's default does; a raster image fills dest).
-  // Used by GdiPlusPainter.
+  // Used by DibPainter.
   virtual void Draw(const DrawTarget& target, const RectF& dest, float opacity) const = 0;
 };
 

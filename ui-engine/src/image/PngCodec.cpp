@@ -1,7 +1,6 @@
 #include "image/PngCodec.h"
 
 #include "paint/GdiPlus.h"
-#include "paint/GdiPlusPainter.h"
 
 #include <memory>
 

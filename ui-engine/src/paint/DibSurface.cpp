@@ -1,6 +1,7 @@
 #include "paint/DibSurface.h"
 
 #include <algorithm>
+#include <new>
 
 namespace UiEngine {
 
@@ -13,6 +14,7 @@ void DibSurface::Release() {
   oldBitmap_ = nullptr;
   bitmap_.Reset();
   pixels_ = nullptr;
+  layers_.clear();
   width_ = height_ = 0;
 }
 
@@ -46,6 +48,14 @@ void DibSurface::Clear(std::uint32_t argb) {
   if (!pixels_) return;
   GdiFlush();
   std::fill(pixels_, pixels_ + static_cast<std::size_t>(width_) * height_, argb);
+}
+
+std::uint32_t* DibSurface::LayerPixels(std::size_t depth) {
+  if (!pixels_) return nullptr;
+  if (depth < layers_.size() && layers_[depth]) return layers_[depth].get();
+  if (depth >= layers_.size()) layers_.resize(depth + 1);
+  layers_[depth].reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width_) * height_]);
+  return layers_[depth].get();
 }
 
 void DibSurface::BlitTo(HDC dc, const RECT& rect) const {

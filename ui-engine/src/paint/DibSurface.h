@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace UiEngine {
 
@@ -34,6 +36,11 @@ class DibSurface {
   // Copies the part of the surface inside rect (surface coordinates) to the same place on dc.
   void BlitTo(HDC dc, const RECT& rect) const;
 
+  // Pixels of the surface's size for the layer at depth (0 = the first) of the one painter
+  // drawing into the surface; kept with the surface, so that repaints take no fresh memory.
+  // Contents undefined; null when the memory can't be had.
+  std::uint32_t* LayerPixels(std::size_t depth);
+
  private:
   void Release();
 
@@ -43,6 +50,7 @@ class DibSurface {
   UniqueBitmap bitmap_;  // selected into dc_ while both live
   HGDIOBJ oldBitmap_ = nullptr;
   std::uint32_t* pixels_ = nullptr;
+  std::vector<std::unique_ptr<std::uint32_t[]>> layers_;
 };
 
 }  // namespace UiEngine

@@ -1,7 +1,4 @@
 #include "paint/GdiPlus.h"
-#include "paint/GdiPlusPainter.h"
-
-#include <mutex>
 
 namespace UiEngine {
 

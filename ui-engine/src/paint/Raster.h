@@ -49,12 +49,38 @@ struct PixelBuffer {
   void Fill(const PixelRect& r, std::uint32_t value) const;
 };
 
-// Antialiased coverage (0..255) of the rounded rectangle over the pixels of bounds, row by row.
+// Antialiased coverage (0..255) of a rounded rectangle over the pixels of bounds: what
+// filling it in white gives. Only the rows with corners are scan converted and kept; the rows
+// between them are all alike and share one.
+class RoundRectMask {
+ public:
+  RoundRectMask(const PixelRect& bounds, const RectF& rect, const Radii& radii);
+  const PixelRect& Bounds() const { return bounds_; }
+  // bounds.width values for row y (device coordinates) of bounds.
+  const std::uint8_t* Row(int y) const {
+    const int i = y - bounds_.y;
+    return i >= top_ && i < bottom_ ? middle_.data() : rows_.data() + Stored(i);
+  }
+
+ private:
+  std::size_t Stored(int i) const {
+    return static_cast<std::size_t>(i < top_ ? i : i - (bottom_ - top_)) * static_cast<std::size_t>(bounds_.width);
+  }
+
+  PixelRect bounds_;
+  int top_ = 0, bottom_ = 0;        // rows of bounds (from its top) that share middle_
+  std::vector<std::uint8_t> rows_;  // the other rows, in order
+  std::vector<std::uint8_t> middle_;
+};
+
+// The same, every row of bounds in one block.
 std::vector<std::uint8_t> RoundRectCoverage(const PixelRect& bounds, const RectF& rect, const Radii& radii);
 
 // dst = src * mask * opacity + dst * (1 - that alpha), over area (same coordinates in both).
 void CompositeMasked(const PixelBuffer& dst, const PixelBuffer& src, const PixelRect& area, const std::uint8_t* mask,
                      float opacity);
+// The same through a rounded rectangle's mask, over the mask's bounds.
+void CompositeMasked(const PixelBuffer& dst, const PixelBuffer& src, const RoundRectMask& mask);
 
 // An image placed with its top-left at (x, y) of dst, source-over, limited to clip.
 struct OwnedPixels {

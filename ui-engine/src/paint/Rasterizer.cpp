@@ -390,7 +390,9 @@ Coverage Rasterize(const Path& path, FillRule rule, const PixelRect& clip) {
       const PointF& p = c.points[i];
       const PointF& q = c.points[(i + 1) % n];
       if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) continue;
-      AddEdge(acc.data(), w, h, p.x - cov.box.x, p.y - cov.box.y, q.x - cov.box.x, q.y - cov.box.y);
+      // In doubles, exactly: rows come out the same whichever rows the clip leaves.
+      AddEdge(acc.data(), w, h, static_cast<double>(p.x) - cov.box.x, static_cast<double>(p.y) - cov.box.y,
+              static_cast<double>(q.x) - cov.box.x, static_cast<double>(q.y) - cov.box.y);
     }
   }
   cov.values.resize(static_cast<std::size_t>(w) * h);

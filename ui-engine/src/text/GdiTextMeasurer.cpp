@@ -2,7 +2,6 @@
 
 #include "paint/GdiHandles.h"
 #include "paint/GdiPlus.h"
-#include "paint/GdiPlusPainter.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "paint/GdiPlusPainter.h"
-#include "render/FastPainter.h"
+#include "paint/DibPainter.h"
+#include "paint/GdiPlus.h"
 
 namespace UiEngine::window {
 
@@ -151,12 +151,11 @@ void WindowHost::PaintSurface(const RECT& dirty) {
   if (surface_.Width() != w || surface_.Height() != h) {
     if (!surface_.Resize(w, h)) return;
   }
-  GdiPlusPainter painter(surface_, *measurer_);
-  render::FastPainter fast(painter, surface_);
+  DibPainter painter(surface_, *measurer_);
   RectF clip{static_cast<float>(dirty.left), static_cast<float>(dirty.top), static_cast<float>(dirty.right - dirty.left),
              static_cast<float>(dirty.bottom - dirty.top)};
-  fast.ClipRect(clip);
-  renderer_->Paint(*doc_, fast, {0, 0, static_cast<float>(w), static_cast<float>(h)}, input_->Overlay());
+  painter.ClipRect(clip);
+  renderer_->Paint(*doc_, painter, {0, 0, static_cast<float>(w), static_cast<float>(h)}, input_->Overlay());
 }
 
 void WindowHost::Paint() {

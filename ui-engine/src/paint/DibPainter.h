@@ -1,6 +1,8 @@
 // Paints into a DibSurface: antialiased shapes from our own scan conversion (GDI+ does not
-// antialias paths everywhere), gradients, shadows, text from the measurer's grid-fitted
-// glyphs, and images. GDI+ decodes the pictures and holds the pages' fonts.
+// antialias paths everywhere), gradients, shadows, text from the measurer's glyphs, and
+// images. Solid, axis-aligned areas (rectangles, the straight middle of rounded boxes, the
+// straight sides of solid borders) are filled straight into the pixels: pages are mostly
+// such boxes, so a full repaint costs little.
 #pragma once
 
 #include "paint/DibSurface.h"
@@ -11,15 +13,17 @@
 
 namespace UiEngine {
 
-// GDI+ is started once per process on first use and kept until the process ends.
-bool EnsureGdiPlus();
-
-class GdiPlusPainter : public Painter {
+class DibPainter : public Painter {
  public:
+  // How rectangles and the straight parts of boxes reach the pixels. ScanConverted takes
+  // every shape through the scan converter: the reference the direct fills must match pixel
+  // for pixel.
+  enum class Fills { Direct, ScanConverted };
+
   // Paints into target; text through fonts (the measurer layout measured with). The clip
   // starts as the whole surface.
-  GdiPlusPainter(DibSurface& target, GdiTextMeasurer& fonts);
-  ~GdiPlusPainter() override;
+  DibPainter(DibSurface& target, GdiTextMeasurer& fonts, Fills fills = Fills::Direct);
+  ~DibPainter() override;
 
   void Save() override;
   void Restore() override;
@@ -34,7 +38,7 @@ class GdiPlusPainter : public Painter {
   void DrawBorders(const RectF& borderBox, const Radii& radii, const Borders& borders) override;
   void DrawBoxShadow(const RectF& borderBox, const Radii& radii, const BoxShadow& shadow) override;
   void DrawTextRun(FontHandle font, const wchar_t* text, std::size_t length, PointF baselineOrigin, Color color,
-                TextDecoration decoration, float letterSpacing) override;
+                   TextDecoration decoration, float letterSpacing) override;
   void DrawImage(const Image& image, const RectF& dest, float opacity) override;
   void PushOpacity(float opacity) override;
   void PopOpacity() override;

@@ -1,12 +1,14 @@
-// Pixel probes of the GDI+ painter drawing into a DIB (memory DCs work without a display).
+// Pixel probes of the DIB painter (memory DCs work without a display).
 #include "golden/TestData.h"
 #include "image/Image.h"
-#include "paint/GdiPlusPainter.h"
+#include "paint/DibPainter.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace UiEngine;
 
@@ -29,7 +31,7 @@ class PaintTest : public ::testing::Test {
   // Draws with a fresh painter; the painter ends (and flushes) before the probes.
   template <class F>
   void Paint(F&& f) {
-    GdiPlusPainter p(surface_, fonts_);
+    DibPainter p(surface_, fonts_);
     f(p);
   }
   std::uint32_t At(int x, int y) const { return surface_.Pixel(x, y); }
@@ -229,7 +231,7 @@ TEST_F(PaintTest, TextOfAPageFontLandsInItsBoxInItsColour) {
   const float width = fonts.Advance(font, text.c_str(), text.size());
   const FontMetrics m = fonts.Metrics(font);
   {
-    GdiPlusPainter p(surface_, fonts);
+    DibPainter p(surface_, fonts);
     p.DrawTextRun(font, text.c_str(), text.size(), {10, 40}, Color::Rgb(255, 0, 0), TextDecoration::None, 0);
   }
   int red = 0, partial = 0, outside = 0;
@@ -272,6 +274,121 @@ TEST_F(PaintTest, NothingIsDrawnThroughAnEmptyClipOrUnbalancedCalls) {
   });
   EXPECT_EQ(At(10, 10), kWhite);
   EXPECT_EQ(At(60, 40), kWhite);
+}
+
+
+// The direct fills of rectangles, box middles and border sides against the scan converter,
+// pixel for pixel, over a background of varying colour (so every blend shows).
+TEST(DibPainterFills, DirectFillsGiveTheScanConvertersPixels) {
+  const Color red = Color::Rgb(0xE5, 0x39, 0x35), green = Color::Rgb(0x43, 0xA0, 0x47);
+  const Color blue = Color::Rgb(0x1E, 0x88, 0xE5), ink = Color::Rgb(0x1F, 0x2A, 0x37);
+  const Color glass = Color::Argb(0x80, 0x2F, 0x6B, 0xD8);
+  auto all = [](float w, Color c) {
+    Borders b;
+    b.top = b.right = b.bottom = b.left = {w, c, BorderStyle::Solid};
+    return b;
+  };
+  Borders own;
+  own.top = {4, red, BorderStyle::Solid};
+  own.right = {2, green, BorderStyle::Solid};
+  own.bottom = {6, blue, BorderStyle::Solid};
+  own.left = {3, ink, BorderStyle::Solid};
+  Borders partial = own;
+  partial.left = {0, ink, BorderStyle::None};
+  partial.top = {2, Color::Argb(0, 0, 0, 0), BorderStyle::Solid};  // takes room, shows nothing
+  struct Case {
+    const char* label;
+    std::function<void(Painter&)> draw;
+  };
+  const Case cases[] = {
+      {"rectangle with fractional edges", [&](Painter& p) { p.FillRect({10.25f, 8.5f, 40.5f, 20.75f}, Brush::Solid(red)); }},
+      {"translucent rectangle",
+       [&](Painter& p) {
+         p.FillRect({5.3f, 6.7f, 70.2f, 30.1f}, Brush::Solid(glass));
+         p.FillRect({40, 20, 50, 40}, Brush::Solid(glass));
+       }},
+      {"clip edges at fractional coordinates",
+       [&](Painter& p) {
+         p.Save();
+         p.ClipRect({12.3f, 9.7f, 50.4f, 30.6f});
+         p.FillRect({0, 0, 120, 80}, Brush::Solid(blue));
+         p.DrawBorders({14, 8.5f, 60, 40}, Radii{}, own);
+         p.Restore();
+       }},
+      {"translated origin",
+       [&](Painter& p) {
+         p.Translate(7.5f, -3.25f);
+         p.FillRect({10, 10, 30, 20}, Brush::Solid(green));
+         p.Translate(0.5f, 0);
+         p.DrawBorders({20, 15, 60, 40}, Radii::Uniform(6), all(2, ink));
+       }},
+      {"opacity layer pushed",
+       [&](Painter& p) {
+         p.PushOpacity(0.6f);
+         p.FillRect({10.5f, 10, 50, 40}, Brush::Solid(red));
+         p.FillRect({30, 20.5f, 50, 40}, Brush::Solid(glass));
+         p.DrawBorders({20, 12, 70, 50}, Radii::Uniform(8), own);
+         p.PopOpacity();
+       }},
+      {"fill partly outside the surface",
+       [&](Painter& p) {
+         p.FillRect({-15.5f, -10, 60, 40}, Brush::Solid(red));
+         p.FillRect({100.25f, 60, 50, 50}, Brush::Solid(glass));
+         p.DrawBorders({-20, 50, 60, 50}, Radii::Uniform(10), all(3, blue));
+         p.DrawBorders({90, -10, 50, 40}, Radii{}, own);
+       }},
+      {"square border of one colour", [&](Painter& p) { p.DrawBorders({10, 10, 80, 50}, Radii{}, all(1, ink)); }},
+      {"rounded translucent border", [&](Painter& p) { p.DrawBorders({10, 10, 80, 50}, Radii::Uniform(8), all(1.5f, glass)); }},
+      {"sides of their own", [&](Painter& p) { p.DrawBorders({10, 10, 80, 50}, Radii{}, own); }},
+      {"rounded sides of their own",
+       [&](Painter& p) { p.DrawBorders({10, 10, 90, 60}, Radii{{20, 10}, {6, 6}, {20, 10}, {0, 0}}, own); }},
+      {"missing and transparent sides", [&](Painter& p) { p.DrawBorders({10, 10, 80, 50}, Radii::Uniform(5), partial); }},
+      {"border at fractional rows", [&](Painter& p) { p.DrawBorders({10, 10.5f, 80, 40.25f}, Radii::Uniform(7), own); }},
+      {"border at fractional columns", [&](Painter& p) { p.DrawBorders({10.5f, 10, 80, 40}, Radii{}, all(1, ink)); }},
+      {"rounded box with fractional edges",
+       [&](Painter& p) { p.FillRoundRect({10.5f, 10.25f, 60, 40.5f}, Radii::Uniform(12), Brush::Solid(glass)); }},
+      {"inside a rounded clip",
+       [&](Painter& p) {
+         p.Save();
+         p.ClipRoundRect({8, 6, 100, 60}, Radii::Uniform(10));
+         p.FillRect({0, 0, 120, 30}, Brush::Solid(green));
+         p.DrawBorders({4, 20, 110, 30}, Radii{}, own);
+         p.Restore();
+       }},
+  };
+  GdiTextMeasurer fonts;
+  auto paint = [&](DibSurface& s, const Case& c, DibPainter::Fills path) {
+    for (int y = 0; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x)
+        s.Pixels()[y * s.Width() + x] = 0xFF000000u | (x * 2u) << 16 | (y * 3u) << 8 | ((x + y) & 0xFFu);
+    const std::vector<std::uint32_t> before(s.Pixels(), s.Pixels() + s.Width() * s.Height());
+    {
+      DibPainter p(s, fonts, path);
+      c.draw(p);
+    }
+    return before;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DibSurface direct(120, 80), scanned(120, 80);
+    const std::vector<std::uint32_t> background = paint(direct, c, DibPainter::Fills::Direct);
+    paint(scanned, c, DibPainter::Fills::ScanConverted);
+    int differing = 0, drawn = 0;
+    std::string first;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x) {
+        if (direct.Pixel(x, y) != background[y * 120 + x]) ++drawn;
+        if (direct.Pixel(x, y) == scanned.Pixel(x, y)) continue;
+        if (differing++ == 0) {
+          char buf[96];
+          std::snprintf(buf, sizeof buf, "(%d, %d): %08X direct, %08X scan converted", x, y, direct.Pixel(x, y),
+                        scanned.Pixel(x, y));
+          first = buf;
+        }
+      }
+    EXPECT_EQ(differing, 0) << "first at " << first;
+    EXPECT_GT(drawn, 0) << "the case draws something";
+  }
 }
 
 }  // namespace

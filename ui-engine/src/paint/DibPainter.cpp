@@ -1,6 +1,7 @@
-#include "paint/GdiPlusPainter.h"
+#include "paint/DibPainter.h"
 
 #include "image/Image.h"
+#include "paint/GdiPlus.h"
 #include "paint/Raster.h"
 #include "paint/Rasterizer.h"
 
@@ -12,7 +13,6 @@
 namespace UiEngine {
 namespace {
 
-
 // Pixel bounds of a clip: a pixel belongs to it when its centre does.
 PixelRect PixelBounds(const RectF& r) {
   if (r.IsEmpty()) return {};
@@ -20,9 +20,18 @@ PixelRect PixelBounds(const RectF& r) {
   return PixelRect::FromEdges(lo(r.x), lo(r.y), lo(r.Right()), lo(r.Bottom()));
 }
 
+// The clip's rows from top (inclusive) to bottom (exclusive).
+PixelRect Rows(const PixelRect& clip, int top, int bottom) {
+  return PixelRect::FromEdges(clip.x, std::max(clip.y, top), clip.Right(), std::min(clip.Bottom(), bottom));
+}
+
+bool Whole(float v) { return std::fabs(v) < 1e6f && v == std::floor(v); }
+
+float CornerHeight(CornerRadius c) { return c.IsZero() ? 0.0f : c.y; }
+
 }  // namespace
 
-struct GdiPlusPainter::Impl {
+struct DibPainter::Impl {
   // A surface drawing goes to: the DIB itself or a layer of the DIB's size.
   struct Target {
     PixelBuffer pixels;
@@ -34,7 +43,6 @@ struct GdiPlusPainter::Impl {
     RectF maskRect;  // RoundClip, device coordinates
     Radii maskRadii;
     PixelRect bounds;  // what the layer may hold; the rest of its pixels is never touched
-    std::unique_ptr<std::uint32_t[]> storage;
     Target target;
   };
   struct State {
@@ -43,7 +51,7 @@ struct GdiPlusPainter::Impl {
     std::size_t layerCount = 0;
   };
 
-  Impl(DibSurface& surface, GdiTextMeasurer& f) : fonts(f) {
+  Impl(DibSurface& s, GdiTextMeasurer& f, Fills p) : surface(s), fonts(f), fills(p) {
     EnsureGdiPlus();
     GdiFlush();
     base.pixels = PixelBuffer{surface.Pixels(), surface.Width(), surface.Height(), surface.Width()};
@@ -66,10 +74,8 @@ struct GdiPlusPainter::Impl {
     const PixelBuffer& parent = Current().pixels;
     layer->bounds = PixelBounds(state.clip).Intersect(PixelRect{0, 0, parent.width, parent.height});
     if (!layer->bounds.IsEmpty() && parent.data) {
-      std::size_t count = static_cast<std::size_t>(parent.width) * parent.height;
-      layer->storage.reset(new (std::nothrow) std::uint32_t[count]);
-      if (layer->storage) {
-        layer->target.pixels = PixelBuffer{layer->storage.get(), parent.width, parent.height, parent.width};
+      if (std::uint32_t* storage = surface.LayerPixels(layers.size())) {
+        layer->target.pixels = PixelBuffer{storage, parent.width, parent.height, parent.width};
         layer->target.pixels.Fill(layer->bounds, 0);
       }
     }
@@ -82,8 +88,8 @@ struct GdiPlusPainter::Impl {
     Target& parent = Current();
     if (layer->target.pixels.data && parent.pixels.data) {
       if (layer->kind == Layer::Kind::RoundClip) {
-        std::vector<std::uint8_t> mask = RoundRectCoverage(layer->bounds, layer->maskRect, layer->maskRadii);
-        CompositeMasked(parent.pixels, layer->target.pixels, layer->bounds, mask.data(), 1.0f);
+        CompositeMasked(parent.pixels, layer->target.pixels,
+                        RoundRectMask(layer->bounds, layer->maskRect, layer->maskRadii));
       } else {
         CompositeMasked(parent.pixels, layer->target.pixels, layer->bounds, nullptr, layer->opacity);
       }
@@ -95,40 +101,106 @@ struct GdiPlusPainter::Impl {
     return PixelBounds(state.clip).Intersect(PixelRect{0, 0, px.width, px.height});
   }
 
-  void FillPath(const Path& path, FillRule rule, const PaintSource& source) {
+  void FillShape(const Path& path, FillRule rule, const PaintSource& source) {
     const Coverage cov = Rasterize(path, rule, ClipPixels());
     Compose(Current().pixels, cov, source);
   }
 
   void DrawBorders(const RectF& box, const Radii& radiiIn, const Borders& b);
+  // Scan converts the borders' pixels inside clip.
+  void ScanBorders(const RectF& box, const Radii& radiiIn, const Borders& b, const PixelRect& clip);
+  // Solid borders whose vertical edges lie on pixel boundaries: the rows with the corners and
+  // the top and bottom sides are scan converted, the sides between them filled as they are.
+  // False when the borders are not like that.
+  bool FillSolidBorders(const RectF& box, const Radii& radiiIn, const Borders& b);
   void DrawShadow(const RectF& box, const Radii& radii, const BoxShadow& s);
 
+  DibSurface& surface;
   GdiTextMeasurer& fonts;
+  Fills fills;
   Target base;
   std::vector<std::unique_ptr<Layer>> layers;
   State state;
   std::vector<State> saved;
 };
 
-void GdiPlusPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, const Borders& b) {
-  if (!CanDraw()) return;
-  const BorderSide* sides[4] = {&b.top, &b.right, &b.bottom, &b.left};
-  auto width = [](const BorderSide& s) { return s.style == BorderStyle::None ? 0.0f : std::max(0.0f, s.width); };
-  const BorderSide* first = nullptr;
-  for (const BorderSide* s : sides)
-    if (s->IsVisible() && !first) first = s;
-  if (!first) return;
+namespace {
+
+// How a set of borders is drawn: one ring in one colour, or a wedge of the ring per side.
+struct BorderPlan {
+  const BorderSide* first = nullptr;  // the first visible side; none: nothing to draw
   bool uniform = true;
+  float wt = 0, wr = 0, wb = 0, wl = 0;
+};
+
+float BorderWidth(const BorderSide& s) { return s.style == BorderStyle::None ? 0.0f : std::max(0.0f, s.width); }
+
+BorderPlan PlanBorders(const Borders& b) {
+  BorderPlan plan;
+  const BorderSide* sides[4] = {&b.top, &b.right, &b.bottom, &b.left};
+  for (const BorderSide* s : sides)
+    if (s->IsVisible() && !plan.first) plan.first = s;
+  if (!plan.first) return plan;
   for (const BorderSide* s : sides) {
     // A side of zero width takes no part; every other side must look like the first.
-    if (width(*s) == 0) continue;
-    if (!s->IsVisible() || s->style != first->style || s->color != first->color) uniform = false;
+    if (BorderWidth(*s) == 0) continue;
+    if (!s->IsVisible() || s->style != plan.first->style || s->color != plan.first->color) plan.uniform = false;
   }
+  plan.wt = BorderWidth(b.top);
+  plan.wr = BorderWidth(b.right);
+  plan.wb = BorderWidth(b.bottom);
+  plan.wl = BorderWidth(b.left);
+  return plan;
+}
+
+}  // namespace
+
+void DibPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, const Borders& b) {
+  if (!CanDraw()) return;
+  if (fills == Fills::Direct && FillSolidBorders(box, radiiIn, b)) return;
+  ScanBorders(box, radiiIn, b, ClipPixels());
+}
+
+bool DibPainter::Impl::FillSolidBorders(const RectF& box, const Radii& radiiIn, const Borders& b) {
+  const BorderPlan plan = PlanBorders(b);
+  if (!plan.first) return true;
+  for (const BorderSide* s : {&b.top, &b.right, &b.bottom, &b.left})
+    if (s->IsVisible() && s->style != BorderStyle::Solid) return false;
+  // Each side's pixel columns wholly in or out of it, and the sides' wedges meeting beyond
+  // them, so that the rows between the corners hold nothing but whole pixels of one side.
+  if (!Whole(box.x) || !Whole(box.width) || !Whole(plan.wl) || !Whole(plan.wr)) return false;
+  if (!(plan.wl + plan.wr < box.width) || plan.wl > box.width / 2 || plan.wr > box.width / 2) return false;
   const Radii radii = radiiIn.FittedTo(box);
-  const float wt = width(b.top), wr = width(b.right), wb = width(b.bottom), wl = width(b.left);
+  const float top = std::ceil(box.y + std::max({plan.wt, CornerHeight(radii.topLeft), CornerHeight(radii.topRight)}));
+  const float bottom =
+      std::floor(box.Bottom() - std::max({plan.wb, CornerHeight(radii.bottomLeft), CornerHeight(radii.bottomRight)}));
+  if (!(bottom > top) || !(bottom - top < 1e6f)) return false;
+  const PixelRect clip = ClipPixels();
+  const int t = static_cast<int>(top), bt = static_cast<int>(bottom);
+  const PixelRect above = Rows(clip, clip.y, t), below = Rows(clip, bt, clip.Bottom()), middle = Rows(clip, t, bt);
+  if (!above.IsEmpty()) ScanBorders(box, radiiIn, b, above);
+  if (!below.IsEmpty()) ScanBorders(box, radiiIn, b, below);
+  if (middle.IsEmpty()) return true;
+  const PixelBuffer& px = Current().pixels;
+  auto side = [&](const BorderSide& s, float x, float width) {
+    if (width <= 0 || (!plan.uniform && !s.IsVisible())) return;
+    ComposeRect(px, {x, top, width, bottom - top}, middle, PaintSource::Solid(plan.uniform ? plan.first->color : s.color));
+  };
+  side(b.left, box.x, plan.wl);
+  side(b.right, box.Right() - plan.wr, plan.wr);
+  return true;
+}
+
+void DibPainter::Impl::ScanBorders(const RectF& box, const Radii& radiiIn, const Borders& b, const PixelRect& clip) {
+  const BorderSide* sides[4] = {&b.top, &b.right, &b.bottom, &b.left};
+  const BorderPlan plan = PlanBorders(b);
+  const BorderSide* first = plan.first;
+  if (!first) return;
+  const bool uniform = plan.uniform;
+  const Radii radii = radiiIn.FittedTo(box);
+  const float wt = plan.wt, wr = plan.wr, wb = plan.wb, wl = plan.wl;
   const RectF inner = box.Deflated(wt, wr, wb, wl);
   const Radii innerRadii = radii.Inset(wt, wr, wb, wl);
-  const PixelRect clip = ClipPixels();
 
   Path ring;
   ring.AddRoundRect(box, radii);
@@ -190,7 +262,7 @@ void GdiPlusPainter::Impl::DrawBorders(const RectF& box, const Radii& radiiIn, c
   }
 }
 
-void GdiPlusPainter::Impl::DrawShadow(const RectF& box, const Radii& radii, const BoxShadow& s) {
+void DibPainter::Impl::DrawShadow(const RectF& box, const Radii& radii, const BoxShadow& s) {
   Target& t = Current();
   if (!CanDraw() || s.color.IsTransparent()) return;
   RectF shape{box.x + s.offsetX - s.spread, box.y + s.offsetY - s.spread, box.width + 2 * s.spread,
@@ -206,33 +278,32 @@ void GdiPlusPainter::Impl::DrawShadow(const RectF& box, const Radii& radii, cons
   CompositeAt(t.pixels, shadow.pixels, shadow.x, shadow.y, clip);
 }
 
-GdiPlusPainter::GdiPlusPainter(DibSurface& target, GdiTextMeasurer& fonts)
-    : impl_(std::make_unique<Impl>(target, fonts)) {
-  }
+DibPainter::DibPainter(DibSurface& target, GdiTextMeasurer& fonts, Fills fills)
+    : impl_(std::make_unique<Impl>(target, fonts, fills)) {}
 
-GdiPlusPainter::~GdiPlusPainter() {
+DibPainter::~DibPainter() {
   while (!impl_->layers.empty()) impl_->PopLayer();
 }
 
-void GdiPlusPainter::Save() {
+void DibPainter::Save() {
   Impl::State s = impl_->state;
   s.layerCount = impl_->layers.size();
   impl_->saved.push_back(s);
 }
 
-void GdiPlusPainter::Restore() {
+void DibPainter::Restore() {
   if (impl_->saved.empty()) return;
   Impl::State s = impl_->saved.back();
   impl_->saved.pop_back();
   while (impl_->layers.size() > s.layerCount) impl_->PopLayer();
   impl_->state = s;
-  }
+}
 
-void GdiPlusPainter::ClipRect(const RectF& rect) {
+void DibPainter::ClipRect(const RectF& rect) {
   impl_->state.clip = impl_->state.clip.Intersect(impl_->Dev(rect));
-  }
+}
 
-void GdiPlusPainter::ClipRoundRect(const RectF& rect, const Radii& radii) {
+void DibPainter::ClipRoundRect(const RectF& rect, const Radii& radii) {
   ClipRect(rect);
   if (radii.IsZero()) return;
   // Region clips are aliased: the rounding is applied as a coverage mask when the state is
@@ -240,30 +311,40 @@ void GdiPlusPainter::ClipRoundRect(const RectF& rect, const Radii& radii) {
   impl_->PushLayer(Impl::Layer::Kind::RoundClip, 1, impl_->Dev(rect), radii);
 }
 
-void GdiPlusPainter::Translate(float dx, float dy) {
+void DibPainter::Translate(float dx, float dy) {
   impl_->state.dx += dx;
   impl_->state.dy += dy;
 }
 
-RectF GdiPlusPainter::ClipBounds() const {
+RectF DibPainter::ClipBounds() const {
   RectF c = impl_->state.clip;
   return {c.x - impl_->state.dx, c.y - impl_->state.dy, c.width, c.height};
 }
 
-void GdiPlusPainter::FillRect(const RectF& rect, const Brush& brush) {
+void DibPainter::FillRect(const RectF& rect, const Brush& brush) {
   if (!impl_->CanDraw() || rect.IsEmpty() || brush.IsInvisible()) return;
   const RectF r = impl_->Dev(rect);
+  if (impl_->fills == Fills::ScanConverted) {
+    Path path;
+    path.AddRect(r);
+    return impl_->FillShape(path, FillRule::NonZero, PaintSource::From(brush, r));
+  }
   ComposeRect(impl_->Current().pixels, r, impl_->ClipPixels(), PaintSource::From(brush, r));
 }
 
-void GdiPlusPainter::FillRoundRect(const RectF& rect, const Radii& radii, const Brush& brush) {
+void DibPainter::FillRoundRect(const RectF& rect, const Radii& radii, const Brush& brush) {
   if (radii.IsZero()) return FillRect(rect, brush);
   if (!impl_->CanDraw() || rect.IsEmpty() || brush.IsInvisible()) return;
   const RectF r = impl_->Dev(rect);
+  if (impl_->fills == Fills::ScanConverted) {
+    Path path;
+    path.AddRoundRect(r, radii);
+    return impl_->FillShape(path, FillRule::NonZero, PaintSource::From(brush, r));
+  }
   UiEngine::FillRoundRect(impl_->Current().pixels, r, radii, impl_->ClipPixels(), PaintSource::From(brush, r));
 }
 
-void GdiPlusPainter::StrokeRoundRect(const RectF& rect, const Radii& radii, float width, Color color) {
+void DibPainter::StrokeRoundRect(const RectF& rect, const Radii& radii, float width, Color color) {
   if (!impl_->CanDraw() || !(width > 0) || color.IsTransparent()) return;
   const RectF r = impl_->Dev(rect);
   const float h = width / 2;
@@ -275,19 +356,19 @@ void GdiPlusPainter::StrokeRoundRect(const RectF& rect, const Radii& radii, floa
                                        grow(fitted.bottomLeft)});
   const RectF in = r.Deflated(h, h, h, h);
   if (!in.IsEmpty()) ring.AddRoundRect(in, fitted.Inset(h, h, h, h));
-  impl_->FillPath(ring, FillRule::EvenOdd, PaintSource::Solid(color));
+  impl_->FillShape(ring, FillRule::EvenOdd, PaintSource::Solid(color));
 }
 
-void GdiPlusPainter::DrawBorders(const RectF& borderBox, const Radii& radii, const Borders& borders) {
+void DibPainter::DrawBorders(const RectF& borderBox, const Radii& radii, const Borders& borders) {
   if (borderBox.IsEmpty()) return;
   impl_->DrawBorders(impl_->Dev(borderBox), radii, borders);
 }
 
-void GdiPlusPainter::DrawBoxShadow(const RectF& borderBox, const Radii& radii, const BoxShadow& shadow) {
+void DibPainter::DrawBoxShadow(const RectF& borderBox, const Radii& radii, const BoxShadow& shadow) {
   impl_->DrawShadow(impl_->Dev(borderBox), radii, shadow);
 }
 
-void GdiPlusPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t length, PointF baselineOrigin,
+void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t length, PointF baselineOrigin,
                                  Color color, TextDecoration decoration, float letterSpacing) {
   if (!impl_->CanDraw() || length == 0 || color.IsTransparent()) return;
   std::vector<float> advances(length);
@@ -336,17 +417,17 @@ void GdiPlusPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size
   if (HasDecoration(decoration, TextDecoration::Overline)) line(y - m.ascent);
 }
 
-void GdiPlusPainter::DrawImage(const Image& image, const RectF& dest, float opacity) {
+void DibPainter::DrawImage(const Image& image, const RectF& dest, float opacity) {
   if (!impl_->CanDraw() || dest.IsEmpty() || !(opacity > 0)) return;
   DrawTarget target{impl_->Current().pixels, impl_->ClipPixels()};
   image.Draw(target, impl_->Dev(dest), std::min(opacity, 1.0f));
 }
 
-void GdiPlusPainter::PushOpacity(float opacity) {
+void DibPainter::PushOpacity(float opacity) {
   impl_->PushLayer(Impl::Layer::Kind::Opacity, std::clamp(opacity, 0.0f, 1.0f), {}, {});
 }
 
-void GdiPlusPainter::PopOpacity() {
+void DibPainter::PopOpacity() {
   auto& layers = impl_->layers;
   auto it = std::find_if(layers.rbegin(), layers.rend(),
                          [](const auto& l) { return l->kind == Impl::Layer::Kind::Opacity; });
