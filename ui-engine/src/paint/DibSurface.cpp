@@ -10,8 +10,7 @@ DibSurface::DibSurface(int width, int height) { Resize(width, height); }
 DibSurface::~DibSurface() { Release(); }
 
 void DibSurface::Release() {
-  if (dc_ && oldBitmap_) SelectObject(dc_.Get(), oldBitmap_);
-  oldBitmap_ = nullptr;
+  selected_.Reset();
   bitmap_.Reset();
   pixels_ = nullptr;
   layers_.clear();
@@ -37,7 +36,7 @@ bool DibSurface::Resize(int width, int height) {
     bitmap_.Reset();
     return false;
   }
-  oldBitmap_ = SelectObject(dc_.Get(), bitmap_.Get());
+  selected_.Select(dc_.Get(), bitmap_.Get());
   pixels_ = static_cast<std::uint32_t*>(bits);
   width_ = width;
   height_ = height;

@@ -47,8 +47,8 @@ class DibSurface {
   int width_ = 0;
   int height_ = 0;
   UniqueMemoryDc dc_;
-  UniqueBitmap bitmap_;  // selected into dc_ while both live
-  HGDIOBJ oldBitmap_ = nullptr;
+  UniqueBitmap bitmap_;
+  SelectedObject selected_;  // bitmap_ in dc_; ends before both
   std::uint32_t* pixels_ = nullptr;
   std::vector<std::unique_ptr<std::uint32_t[]>> layers_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "paint/DibPainter.h"
+#include "paint/GdiHandles.h"
 #include "paint/GdiPlus.h"
 
 namespace UiEngine::window {
@@ -30,9 +31,8 @@ UINT WindowDpi(HWND hwnd) {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   UINT dpi = fn && hwnd ? fn(hwnd) : 0;
   if (!dpi) {
-    HDC dc = GetDC(nullptr);
-    dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSX));
-    ReleaseDC(nullptr, dc);
+    WindowDc screen(nullptr);
+    if (screen.Get()) dpi = static_cast<UINT>(GetDeviceCaps(screen.Get(), LOGPIXELSX));
   }
   return dpi ? dpi : 96;
 }
@@ -159,15 +159,12 @@ void WindowHost::PaintSurface(const RECT& dirty) {
 }
 
 void WindowHost::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd_, &ps);
-  if (dc) {
-    if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top) {
-      PaintSurface(ps.rcPaint);
-      if (surface_.Width() > 0) surface_.BlitTo(dc, ps.rcPaint);  // one blit of the damaged area
-    }
+  PaintDc dc(hwnd_);
+  const RECT& dirty = dc.Dirty();
+  if (dc.Get() && dirty.right > dirty.left && dirty.bottom > dirty.top) {
+    PaintSurface(dirty);
+    if (surface_.Width() > 0) surface_.BlitTo(dc.Get(), dirty);  // one blit of the damaged area
   }
-  EndPaint(hwnd_, &ps);
 }
 
 void WindowHost::UpdateNow() {
