@@ -389,10 +389,7 @@ TEST_F(LayoutTest, ListRowsOutOfViewWaitForTheirLinesAndMatchRowsLaidOutAtOnce) 
   Box& lb = BoxById("list");
   ASSERT_FLOAT_EQ(lb.scrollbarWidth, 10);
   EXPECT_FLOAT_EQ(lb.contentHeight, BoxById("all").height);
-  auto waiting = [&](int i) {
-    Box& b = BoxById("l" + std::to_string(i));
-    return !b.items.empty() && b.items[0].inlines && b.items[0].inlines->deferred;
-  };
+  auto waiting = [&](int i) { return BoxById("l" + std::to_string(i)).deferred; };
   EXPECT_TRUE(waiting(250));  // far out of view
   EXPECT_FALSE(waiting(0));
   auto same = [&](int i) {

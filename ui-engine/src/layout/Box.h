@@ -84,13 +84,6 @@ struct InlineContent {
   SmallVector<LineBox> lines;
   float top = 0, height = 0;  // in the container's border-box coordinates
   float width = 0;            // widest line
-  // Where its lines were (or will be) laid out: left edge and width.
-  float left = 0, lineWidth = 0;
-  // A row of a scrolling list out of view may wait for its lines: its height and baseline
-  // are then those of an equal row before it (same style, width, one line of text), and its
-  // lines are made when it comes into view.
-  bool deferred = false;
-  float deferredBaseline = 0;  // from top
 
   UIENGINE_POOLED(InlineContent)
 };
@@ -134,6 +127,10 @@ class Box final : public LayoutExtension {
 
   Constraints lastConstraints;
   bool laidOut = false;
+  // A row of a scrolling list out of view may wait for its layout: its geometry is then that
+  // of an equal row before it (same style and constraints, one line of plain text), and it is
+  // laid out when it comes near the view.
+  bool deferred = false;
 
   // Border box relative to the layout parent; relative positioning offset kept apart.
   float x = 0, y = 0, width = 0, height = 0;
@@ -144,7 +141,7 @@ class Box final : public LayoutExtension {
   std::vector<RefPtr<Element>> absolutes;  // out-of-flow children placed by this box's parent chain
   bool hasAbsoluteDescendant = false;
   bool itemsMonotonic = true;  // items' y only grows: culling may search them
-  bool hasDeferredRows = false;  // some child rows wait for their lines (see InlineContent)
+  bool hasDeferredRows = false;  // some child rows wait for their layout (see deferred)
 
   // Content extent (from the padding box's top-left), for scrolling.
   float contentWidth = 0, contentHeight = 0;

@@ -292,16 +292,12 @@ class LayoutPass {
   void LayoutAbsolute(Element& a, Box& parent, Box& cb, float offX, float offY);
   float ArrowSpace(Box& b) const { return b.style->backgroundImageUrl.empty() ? 22 * Dip() : 0; }
 
-  // A row of a scrolling list whose lines may wait (see InlineContent::deferred): one block
-  // holding one non-blank text that never wraps, so its height is its style's alone.
+  // A row of a scrolling list whose layout may wait (see Box::deferred): one block holding one
+  // non-blank text that never wraps, so that its geometry follows from its style and
+  // constraints alone.
   static bool IsPlainRow(const Element& e, const Box& b);
-  // The last row of the list being laid out whose lines were made: its like may wait.
-  struct RowTemplate {
-    const ComputedStyle* style = nullptr;
-    float left = 0, width = 0, height = 0, baseline = 0;
-  };
-  Box* lazyRow_ = nullptr;
-  const RowTemplate* rowTemplate_ = nullptr;
+  // Gives a waiting row the geometry of its laid-out like.
+  static void TakeGeometry(Box& row, const Box& like);
 
   LayoutEngine& eng_;
   Document& doc_;
@@ -317,6 +313,29 @@ bool LayoutPass::IsPlainRow(const Element& e, const Box& b) {
   if (kids.size() != 1) return false;
   const Text* t = kids[0]->AsText();
   return t && !t->isWhitespaceOnly();
+}
+
+void LayoutPass::TakeGeometry(Box& row, const Box& like) {
+  row.width = like.width;
+  row.height = like.height;
+  row.relX = like.relX;
+  row.relY = like.relY;
+  row.margin = like.margin;
+  row.border = like.border;
+  row.padding = like.padding;
+  row.contentWidth = like.contentWidth;
+  row.contentHeight = like.contentHeight;
+  row.verticalScrollbar = like.verticalScrollbar;
+  row.scrollbarWidth = like.scrollbarWidth;
+  row.hasBaseline = like.hasBaseline;
+  row.firstBaseline = like.firstBaseline;
+  row.lastBaseline = like.lastBaseline;
+  row.hasAbsoluteDescendant = false;
+  row.scrollY = 0;
+  row.lastConstraints = like.lastConstraints;
+  row.laidOut = true;
+  row.dirty = row.childDirty = false;
+  row.deferred = true;
 }
 
 void LayoutPass::RealizeRows(Box& b) {
@@ -339,14 +358,10 @@ void LayoutPass::RealizeRows(Box& b) {
     Box* rb = BoxOf(it.element.get());
     if (!rb) continue;
     if (b.itemsMonotonic && rb->y > y1) break;
-    if (rb->y > y1 || rb->y + rb->height < y0) continue;
-    for (auto& ri : rb->items) {
-      if (!ri.inlines || !ri.inlines->deferred) continue;
-      InlineContent& ic = *ri.inlines;
-      float height = ic.height;
-      LayoutInline(ic, *rb, ic.left, ic.top, ic.lineWidth);
-      (void)height;  // equal by construction: the row's height was taken from its like
-    }
+    if (!rb->deferred || rb->y > y1 || rb->y + rb->height < y0) continue;
+    // Its geometry stays what it took from its like: equal by construction.
+    rb->dirty = true;
+    LayoutBox(*it.element, rb->lastConstraints);
   }
 }
 
@@ -763,21 +778,6 @@ void LayoutPass::Intrinsic(Element& e, float& minContent, float& maxContent) {
 }
 
 void LayoutPass::LayoutInline(InlineContent& ic, Box& container, float left, float top, float width) {
-  ic.left = left;
-  ic.lineWidth = width;
-  if (lazyRow_ == &container && rowTemplate_ && rowTemplate_->style == container.style.get() &&
-      rowTemplate_->left == left && rowTemplate_->width == width) {
-    ic.deferred = true;
-    ic.fragments.clear();
-    ic.spans.clear();
-    ic.lines.clear();
-    ic.top = top;
-    ic.height = rowTemplate_->height;
-    ic.width = 0;
-    ic.deferredBaseline = rowTemplate_->baseline;
-    return;
-  }
-  ic.deferred = false;
   if (!ic.segmentsValid) BuildSegments(ic, container);
   ic.fragments.clear();
   ic.spans.clear();
@@ -1134,7 +1134,7 @@ bool LayoutPass::LayoutFlow(Element& e, Box& b, float contentWidth, float defini
                        ScrollbarThickness(s, Dip()) > 0;
   // Rows of a box that clips what is below its bottom are only seen through its scrolling.
   bool lazyRows = s.overflowY != Overflow::Visible && !IsTag(e, "button") && !IsTag(e, "input");
-  RowTemplate tmpl;
+  const Box* like = nullptr;  // the last plain row laid out for real
   bool deferred = false;
   Constraints c;
   c.availableWidth = contentWidth;
@@ -1146,24 +1146,15 @@ bool LayoutPass::LayoutFlow(Element& e, Box& b, float contentWidth, float defini
       // their cached layout when it changes.
       c.percentHeightBase = UsesPercentHeight(*cb.style) ? definiteContentHeight : -1;
       bool plain = lazyRows && IsPlainRow(child, cb);
-      if (plain) {
-        lazyRow_ = &cb;
-        rowTemplate_ = tmpl.style ? &tmpl : nullptr;
-      }
-      LayoutBox(child, c);
-      lazyRow_ = nullptr;
-      rowTemplate_ = nullptr;
-      if (plain && cb.items.size() == 1 && cb.items[0].inlines) {
-        const InlineContent& ric = *cb.items[0].inlines;
-        if (ric.deferred) {
-          deferred = true;
-        } else if (ric.lines.size() == 1) {
-          tmpl.style = cb.style.get();
-          tmpl.left = ric.left;
-          tmpl.width = ric.lineWidth;
-          tmpl.height = ric.height;
-          tmpl.baseline = ric.lines.front().baseline - ric.top;
-        }
+      bool stale = !cb.laidOut || cb.dirty || cb.childDirty || cb.lastConstraints != c;
+      if (plain && stale && like && like->style == cb.style && like->lastConstraints == c)
+        TakeGeometry(cb, *like);
+      else
+        LayoutBox(child, c);
+      if (cb.deferred) {
+        deferred = true;
+      } else if (plain && cb.items.size() == 1 && cb.items[0].inlines && cb.items[0].inlines->lines.size() == 1) {
+        like = &cb;
       }
       float childY = first ? yEnd + cb.margin.top : yEnd + CollapseMargins(prevMargin, cb.margin.top);
       cb.x = left + cb.margin.left;
@@ -1181,18 +1172,13 @@ bool LayoutPass::LayoutFlow(Element& e, Box& b, float contentWidth, float defini
       InlineContent& ic = *item.inlines;
       LayoutInline(ic, b, left, yEnd + (first ? 0 : std::max(0.0f, prevMargin)), contentWidth);
       prevMargin = 0;
-      // A deferred row has one line, as its like had.
-      if (ic.lines.empty() && !ic.deferred) {
+      if (ic.lines.empty()) {
         if (first) continue;
       }
       if (ic.top < lastY) b.itemsMonotonic = false;
       lastY = ic.top;
       yEnd = ic.top + ic.height;
-      if (ic.deferred) {
-        if (!b.hasBaseline) b.firstBaseline = ic.top + ic.deferredBaseline;
-        b.lastBaseline = ic.top + ic.deferredBaseline;
-        b.hasBaseline = true;
-      } else if (!ic.lines.empty()) {
+      if (!ic.lines.empty()) {
         if (!b.hasBaseline) b.firstBaseline = ic.lines.front().baseline;
         b.lastBaseline = ic.lines.back().baseline;
         b.hasBaseline = true;
@@ -1611,6 +1597,7 @@ void LayoutPass::LayoutBox(Element& e, const Constraints& c) {
   if (!b.style) return;
   if (b.laidOut && !b.dirty && !b.childDirty && b.lastConstraints == c) return;
   ++eng_.stats_.boxesLaidOut;
+  b.deferred = false;
   const ComputedStyle& s = *b.style;
   float cbw = std::max(0.0f, c.availableWidth);
   ResolveEdges(b, s, cbw);
