@@ -24,16 +24,15 @@ const std::shared_ptr<const SpecifiedStyle>& EmptyStyle() {
 
 bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-InlineVector<std::string> SplitClasses(std::string_view v) {
-  InlineVector<std::string> out;
+void SplitClasses(std::string_view v, InlineVector<std::string>& out) {
+  out.clear();
   std::size_t i = 0;
   while (i < v.size()) {
     while (i < v.size() && IsAsciiSpace(v[i])) ++i;
     std::size_t start = i;
     while (i < v.size() && !IsAsciiSpace(v[i])) ++i;
-    if (i > start) out.emplace_back(v.substr(start, i - start));
+    if (i > start) out.Append().assign(v.data() + start, i - start);
   }
-  return out;
 }
 
 }  // namespace
@@ -95,7 +94,7 @@ void Element::UpdateCachedAttribute(const Attribute& a) {
   if (a.name == std::string_view("id"))
     id_ = a.value;
   else if (a.name == std::string_view("class"))
-    classes_ = SplitClasses(a.value);
+    SplitClasses(a.value, classes_);
 }
 
 void Element::SetAttribute(std::string_view name, std::string_view value) {
@@ -110,6 +109,14 @@ void Element::SetAttribute(std::string_view name, std::string_view value) {
     found = &attrs_.back();
   }
   UpdateCachedAttribute(*found);
+  if (Document* d = document()) d->AttributeChanged(*this);
+}
+
+void Element::AddParsedAttribute(std::string_view name, std::string_view value) {
+  Attribute& a = attrs_.Append();
+  a.name.assign(name.data(), name.size());
+  a.value.assign(value.data(), value.size());
+  UpdateCachedAttribute(a);
   if (Document* d = document()) d->AttributeChanged(*this);
 }
 

@@ -80,6 +80,8 @@ class Element final : public Node {
   bool HasAttribute(std::string_view name) const { return GetAttribute(name) != nullptr; }
   void SetAttribute(std::string_view name, std::string_view value);
   void RemoveAttribute(std::string_view name);
+  // For a parser: adds an attribute the element does not have yet.
+  void AddParsedAttribute(std::string_view name, std::string_view value);
   // Cached from the id and class attributes.
   const std::string& id() const { return id_; }
   const InlineVector<std::string>& classes() const { return classes_; }

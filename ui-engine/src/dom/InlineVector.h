@@ -52,6 +52,14 @@ class InlineVector {
       rest_.push_back(std::move(v));
     }
   }
+  // A new last entry, default-constructed, to be filled in.
+  T& Append() {
+    if (!has_) {
+      has_ = true;
+      return first_;  // T{} while unused
+    }
+    return rest_.emplace_back();
+  }
   template <class... A>
   void emplace_back(A&&... a) {
     push_back(T(std::forward<A>(a)...));

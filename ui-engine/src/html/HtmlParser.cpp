@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <iterator>
 
 #include "core/Utf.h"
 
@@ -59,8 +59,12 @@ inline const char* ScanText(const char* p, const char* end, unsigned& seen) {
   }
 }
 
-bool In(std::string_view tag, std::initializer_list<std::string_view> set) {
-  return std::find(set.begin(), set.end(), tag) != set.end();
+// Equal names, compared here: the C library's memcmp is a call into another module.
+inline bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k]) return false;
+  return true;
 }
 
 enum TagFlag : unsigned {
@@ -72,28 +76,115 @@ enum TagFlag : unsigned {
   kDropsBlanks = 32,   // whitespace-only text directly inside shows nothing
 };
 
-unsigned TagFlags(std::string_view t) {
-  static const std::unordered_map<std::string_view, unsigned> flags = [] {
-    std::unordered_map<std::string_view, unsigned> m;
-    for (std::string_view v : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                               "source", "track", "wbr"})
-      m[v] |= kVoid;
-    for (std::string_view v : {"script", "style"}) m[v] |= kRawText;
-    for (std::string_view v : {"title", "textarea"}) m[v] |= kEscapableRawText;
-    for (std::string_view v : {"title", "meta", "link", "style", "script", "base", "noscript"}) m[v] |= kHead;
-    for (std::string_view v : {"address", "article", "aside", "blockquote", "details", "div", "dl", "fieldset",
-                               "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main",
-                               "menu", "nav", "ol", "p", "pre", "section", "table", "ul", "li", "dd", "dt"})
-      m[v] |= kClosesP;
-    for (std::string_view v : {"html", "head", "table", "thead", "tbody", "tfoot", "tr", "select", "optgroup"})
-      m[v] |= kDropsBlanks;
-    return m;
-  }();
-  auto it = flags.find(t);
-  return it == flags.end() ? 0u : it->second;
-}
+// The tags the tree builder treats by name.
+enum TagId : std::uint8_t {
+  kTagOther,
+  kTagHtml, kTagHead, kTagBody, kTagBr, kTagP, kTagLi, kTagDt, kTagDd, kTagOption, kTagOptgroup, kTagDatalist,
+  kTagSelect, kTagTr, kTagTd, kTagTh, kTagTable, kTagTbody, kTagThead, kTagTfoot, kTagButton, kTagA, kTagDiv,
+  kTagUl, kTagOl, kTagDl,
+};
+constexpr std::uint32_t Bit(TagId t) { return 1u << t; }
 
-bool DropsWhitespace(std::string_view t) { return TagFlags(t) & kDropsBlanks; }
+struct TagInfo {
+  TagId id = kTagOther;
+  unsigned flags = 0;
+};
+
+struct KnownTag {
+  std::string_view name;
+  TagId id;
+  unsigned flags;
+};
+// In alphabetical order: the entries of one first letter are together.
+constexpr KnownTag kKnownTags[] = {
+    {"a", kTagA, 0},
+    {"address", kTagOther, kClosesP},
+    {"area", kTagOther, kVoid},
+    {"article", kTagOther, kClosesP},
+    {"aside", kTagOther, kClosesP},
+    {"base", kTagOther, kVoid | kHead},
+    {"blockquote", kTagOther, kClosesP},
+    {"body", kTagBody, 0},
+    {"br", kTagBr, kVoid},
+    {"button", kTagButton, 0},
+    {"col", kTagOther, kVoid},
+    {"datalist", kTagDatalist, 0},
+    {"dd", kTagDd, kClosesP},
+    {"details", kTagOther, kClosesP},
+    {"div", kTagDiv, kClosesP},
+    {"dl", kTagDl, kClosesP},
+    {"dt", kTagDt, kClosesP},
+    {"embed", kTagOther, kVoid},
+    {"fieldset", kTagOther, kClosesP},
+    {"figure", kTagOther, kClosesP},
+    {"footer", kTagOther, kClosesP},
+    {"form", kTagOther, kClosesP},
+    {"h1", kTagOther, kClosesP},
+    {"h2", kTagOther, kClosesP},
+    {"h3", kTagOther, kClosesP},
+    {"h4", kTagOther, kClosesP},
+    {"h5", kTagOther, kClosesP},
+    {"h6", kTagOther, kClosesP},
+    {"head", kTagHead, kDropsBlanks},
+    {"header", kTagOther, kClosesP},
+    {"hr", kTagOther, kVoid | kClosesP},
+    {"html", kTagHtml, kDropsBlanks},
+    {"img", kTagOther, kVoid},
+    {"input", kTagOther, kVoid},
+    {"li", kTagLi, kClosesP},
+    {"link", kTagOther, kVoid | kHead},
+    {"main", kTagOther, kClosesP},
+    {"menu", kTagOther, kClosesP},
+    {"meta", kTagOther, kVoid | kHead},
+    {"nav", kTagOther, kClosesP},
+    {"noscript", kTagOther, kHead},
+    {"ol", kTagOl, kClosesP},
+    {"optgroup", kTagOptgroup, kDropsBlanks},
+    {"option", kTagOption, 0},
+    {"p", kTagP, kClosesP},
+    {"param", kTagOther, kVoid},
+    {"pre", kTagOther, kClosesP},
+    {"script", kTagOther, kRawText | kHead},
+    {"section", kTagOther, kClosesP},
+    {"select", kTagSelect, kDropsBlanks},
+    {"source", kTagOther, kVoid},
+    {"style", kTagOther, kRawText | kHead},
+    {"table", kTagTable, kClosesP | kDropsBlanks},
+    {"tbody", kTagTbody, kDropsBlanks},
+    {"td", kTagTd, 0},
+    {"textarea", kTagOther, kEscapableRawText},
+    {"tfoot", kTagTfoot, kDropsBlanks},
+    {"th", kTagTh, 0},
+    {"thead", kTagThead, kDropsBlanks},
+    {"title", kTagOther, kEscapableRawText | kHead},
+    {"tr", kTagTr, kDropsBlanks},
+    {"track", kTagOther, kVoid},
+    {"ul", kTagUl, kClosesP},
+    {"wbr", kTagOther, kVoid}
+};
+
+// Where each first letter's entries begin in kKnownTags.
+struct KnownTagIndex {
+  std::uint8_t first[27] = {};
+  constexpr KnownTagIndex() {
+    std::size_t k = 0;
+    for (int c = 0; c < 26; ++c) {
+      first[c] = static_cast<std::uint8_t>(k);
+      while (k < std::size(kKnownTags) && kKnownTags[k].name[0] == 'a' + c) ++k;
+    }
+    first[26] = static_cast<std::uint8_t>(k);
+  }
+};
+constexpr KnownTagIndex kKnownTagIndex;
+
+TagInfo LookUpTag(std::string_view t) {
+  if (t.empty()) return {};
+  const unsigned c = static_cast<unsigned char>(t[0]) - 'a';
+  if (c >= 26) return {};
+  for (std::size_t k = kKnownTagIndex.first[c]; k < kKnownTagIndex.first[c + 1]; ++k)
+    if (SameName(kKnownTags[k].name, t)) return {kKnownTags[k].id, kKnownTags[k].flags};
+  return {};
+}
 
 struct NamedReference {
   std::string_view name;
@@ -152,9 +243,15 @@ void AppendDecodedUtf16(std::string_view s, std::wstring& out) {
   }
 }
 
+// A parsed attribute; the builder's slots are reused from tag to tag.
 struct RawAttribute {
   std::string name;
   std::string value;
+};
+
+struct OpenElement {
+  Element* e;
+  TagId id;
 };
 
 class TreeBuilder {
@@ -166,7 +263,7 @@ class TreeBuilder {
       head_ = doc_->head();
       body_ = doc_->body();
     }
-    stack_.push_back(base_);
+    stack_.push_back({base_, kTagOther});
   }
 
   void Run(std::string_view s) {
@@ -187,7 +284,7 @@ class TreeBuilder {
   }
 
  private:
-  Element& Current() { return *stack_.back(); }
+  Element& Current() { return *stack_.back().e; }
 
   // The first c at or after `from`, or npos.
   std::size_t Find(char c, std::size_t from) const {
@@ -224,7 +321,7 @@ class TreeBuilder {
       parent = StartBody();
     }
     // (A fragment's own top level keeps its blanks, whatever element it goes into.)
-    if (blank && parent != base_ && DropsWhitespace(parent->tag())) {
+    if (blank && parent != base_ && (LookUpTag(parent->tag()).flags & kDropsBlanks)) {
       text_.clear();
       return;
     }
@@ -251,29 +348,21 @@ class TreeBuilder {
 
   Element* StartBody() {
     bodyStarted_ = true;
-    if (stack_.size() == 1) stack_.push_back(body_);
+    if (stack_.size() == 1) stack_.push_back({body_, kTagBody});
     return body_;
   }
 
   void Markup() {
-    std::size_t i = i_;
-    auto rest = [&](std::size_t k) { return s_.size() - k; };
-    if (rest(i) >= 4 && s_.compare(i, 4, "<!--") == 0) {
-      std::size_t e = i + 4;
-      while ((e = Find('-', e)) != std::string_view::npos && s_.compare(e, 3, "-->") != 0) ++e;
-      i_ = e == std::string_view::npos ? s_.size() : e + 3;
+    const std::size_t i = i_;
+    const char next = i + 1 < s_.size() ? s_[i + 1] : '\0';
+    if (IsAsciiAlpha(next)) {
+      StartTagAt(i);
       return;
     }
-    if (rest(i) >= 2 && (s_[i + 1] == '!' || s_[i + 1] == '?')) {
-      std::size_t e = Find('>', i + 2);
-      i_ = e == std::string_view::npos ? s_.size() : e + 1;
-      return;
-    }
-    if (rest(i) >= 2 && s_[i + 1] == '/') {
-      if (rest(i) >= 3 && IsAsciiAlpha(s_[i + 2])) {
+    if (next == '/') {
+      if (i + 2 < s_.size() && IsAsciiAlpha(s_[i + 2])) {
         std::size_t j = i + 2;
-        std::string name;
-        while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') name.push_back(Lower(s_[j++]));
+        std::string_view name = ReadName(j, nameBuffer_);
         std::size_t e = Find('>', j);
         i_ = e == std::string_view::npos ? s_.size() : e + 1;
         if (e == std::string_view::npos) return;  // cut off inside the tag
@@ -286,20 +375,51 @@ class TreeBuilder {
       i_ = e == std::string_view::npos ? s_.size() : e + 1;
       return;
     }
-    if (rest(i) >= 2 && IsAsciiAlpha(s_[i + 1])) {
-      StartTagAt(i);
+    if (next == '!' && i + 3 < s_.size() && s_[i + 2] == '-' && s_[i + 3] == '-') {
+      std::size_t e = i + 4;
+      while ((e = Find('-', e)) != std::string_view::npos && !(e + 2 < s_.size() && s_[e + 1] == '-' && s_[e + 2] == '>'))
+        ++e;
+      i_ = e == std::string_view::npos ? s_.size() : e + 3;
+      return;
+    }
+    if (next == '!' || next == '?') {
+      std::size_t e = Find('>', i + 2);
+      i_ = e == std::string_view::npos ? s_.size() : e + 1;
       return;
     }
     text_.push_back(L'<');
     i_ = i + 1;
   }
 
+  // The name at j, up to a blank, '/' or '>', lower-cased: the source itself when it has no
+  // capitals, else a copy in buffer.
+  std::string_view ReadName(std::size_t& j, std::string& buffer) const {
+    const std::size_t start = j;
+    bool upper = false;
+    while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') {
+      upper |= s_[j] >= 'A' && s_[j] <= 'Z';
+      ++j;
+    }
+    if (!upper) return s_.substr(start, j - start);
+    buffer.assign(s_.data() + start, j - start);
+    for (char& c : buffer) c = Lower(c);
+    return buffer;
+  }
+
+  // An attribute's text as stored: character references decoded, bad UTF-8 replaced.
+  static void SetValue(std::string& out, std::string_view raw) {
+    for (char c : raw)
+      if (c == '&' || static_cast<unsigned char>(c) >= 0x80) {
+        out = DecodeReferencesUtf8(raw);
+        return;
+      }
+    out.assign(raw.data(), raw.size());
+  }
+
   void StartTagAt(std::size_t i) {
     std::size_t j = i + 1;
-    std::string name;
-    while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') name.push_back(Lower(s_[j++]));
-    std::vector<RawAttribute>& attrs = attrs_;  // reused: no allocation per tag
-    attrs.clear();
+    const std::string_view name = ReadName(j, nameBuffer_);
+    attrCount_ = 0;  // the slots are reused: no allocation per tag
     bool selfClosing = false;
     for (;;) {
       while (j < s_.size() && (IsSpace(s_[j]) || s_[j] == '/')) {
@@ -317,9 +437,21 @@ class TreeBuilder {
       selfClosing = false;
       std::size_t ns = j;
       ++j;  // a name may begin with '='
+      bool plain = true;  // lower-case ASCII
       while (j < s_.size() && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>' && s_[j] != '=') ++j;
-      RawAttribute a;
-      for (std::size_t k = ns; k < j; ++k) a.name.push_back(Lower(s_[k]));
+      if (attrCount_ == attrs_.size()) attrs_.emplace_back();
+      RawAttribute& a = attrs_[attrCount_++];
+      for (std::size_t k = ns; k < j; ++k)
+        if ((s_[k] >= 'A' && s_[k] <= 'Z') || static_cast<unsigned char>(s_[k]) >= 0x80) plain = false;
+      if (plain) {
+        a.name.assign(s_.data() + ns, j - ns);
+      } else {
+        std::string lower;
+        for (std::size_t k = ns; k < j; ++k) lower.push_back(Lower(s_[k]));
+        a.name.clear();
+        AppendSanitizedUtf8(lower, a.name);
+      }
+      a.value.clear();
       std::size_t k = j;
       while (k < s_.size() && IsSpace(s_[k])) ++k;
       if (k < s_.size() && s_[k] == '=') {
@@ -332,93 +464,118 @@ class TreeBuilder {
             i_ = s_.size();
             return;
           }
-          a.value = DecodeReferencesUtf8(s_.substr(k + 1, e - k - 1));
+          SetValue(a.value, s_.substr(k + 1, e - k - 1));
           j = e + 1;
         } else {
           std::size_t e = k;
           while (e < s_.size() && !IsSpace(s_[e]) && s_[e] != '>') ++e;
-          a.value = DecodeReferencesUtf8(s_.substr(k, e - k));
+          SetValue(a.value, s_.substr(k, e - k));
           j = e;
         }
       }
-      std::string clean;
-      AppendSanitizedUtf8(a.name, clean);
-      a.name = std::move(clean);
-      attrs.push_back(std::move(a));
     }
     i_ = j;
     (void)selfClosing;  // as in HTML: only void elements end at once
     FlushText();
-    StartTag(name, attrs);
+    StartTag(name, LookUpTag(name), attrs_.data(), attrCount_);
   }
 
-  static void CopyAttributes(Element& e, const std::vector<RawAttribute>& attrs) {
-    for (const RawAttribute& a : attrs)
-      if (!e.HasAttribute(a.name)) e.SetAttribute(a.name, a.value);
+  // Onto an element that may have attributes already (html, head, body): the first wins.
+  static void CopyAttributes(Element& e, const RawAttribute* attrs, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k)
+      if (!e.HasAttribute(attrs[k].name)) e.SetAttribute(attrs[k].name, attrs[k].value);
   }
 
   // Pops up to and including the innermost open `tag` above the boundary tags; true if found.
-  bool CloseOpen(std::string_view tag, std::initializer_list<std::string_view> boundaries) {
+  bool CloseOpen(TagId tag, std::uint32_t boundaries) {
     for (std::size_t k = stack_.size(); k-- > 1;) {
-      const std::string& t = stack_[k]->tag();
+      const TagId t = stack_[k].id;
       if (t == tag) {
         stack_.resize(k);
         return true;
       }
-      if (In(t, boundaries)) return false;
+      if (Bit(t) & boundaries) return false;
     }
     return false;
   }
 
-  void StartTag(const std::string& tag, const std::vector<RawAttribute>& attrs) {
-    if (tag == "html"sv) {
-      if (doc_) CopyAttributes(doc_->root(), attrs);
-      return;
-    }
-    if (tag == "head"sv) {
-      if (doc_ && !bodyStarted_) CopyAttributes(*head_, attrs);
-      return;
-    }
-    if (tag == "body"sv) {
-      if (doc_) {
-        CopyAttributes(*body_, attrs);
-        StartBody();
-      }
-      return;
+  void StartTag(std::string_view tag, TagInfo info, const RawAttribute* attrs, std::size_t count) {
+    switch (info.id) {
+      case kTagHtml:
+        if (doc_) CopyAttributes(doc_->root(), attrs, count);
+        return;
+      case kTagHead:
+        if (doc_ && !bodyStarted_) CopyAttributes(*head_, attrs, count);
+        return;
+      case kTagBody:
+        if (doc_) {
+          CopyAttributes(*body_, attrs, count);
+          StartBody();
+        }
+        return;
+      default:
+        break;
     }
 
-    const unsigned flags = TagFlags(tag);
+    const unsigned flags = info.flags;
     Element* parent;
     if (doc_ && stack_.size() == 1) {
       parent = (!bodyStarted_ && (flags & kHead)) ? head_ : StartBody();
     } else {
-      if (flags & kClosesP) CloseOpen("p", {"button", "table", "td", "th", "div", "li"});
-      if (tag == "li"sv) CloseOpen("li", {"ul", "ol"});
-      if (tag == "dt"sv || tag == "dd"sv) {
-        if (!CloseOpen("dt", {"dl"})) CloseOpen("dd", {"dl"});
+      if (flags & kClosesP)
+        CloseOpen(kTagP, Bit(kTagButton) | Bit(kTagTable) | Bit(kTagTd) | Bit(kTagTh) | Bit(kTagDiv) | Bit(kTagLi));
+      switch (info.id) {
+        case kTagLi:
+          CloseOpen(kTagLi, Bit(kTagUl) | Bit(kTagOl));
+          break;
+        case kTagDt:
+        case kTagDd:
+          if (!CloseOpen(kTagDt, Bit(kTagDl))) CloseOpen(kTagDd, Bit(kTagDl));
+          break;
+        case kTagOption:
+          CloseOpen(kTagOption, Bit(kTagSelect) | Bit(kTagOptgroup) | Bit(kTagDatalist));
+          break;
+        case kTagOptgroup:
+          CloseOpen(kTagOptgroup, Bit(kTagSelect));
+          break;
+        case kTagTr:
+          CloseOpen(kTagTr, Bit(kTagTable) | Bit(kTagTbody) | Bit(kTagThead) | Bit(kTagTfoot));
+          break;
+        case kTagTd:
+        case kTagTh:
+          if (!CloseOpen(kTagTd, Bit(kTagTr) | Bit(kTagTable))) CloseOpen(kTagTh, Bit(kTagTr) | Bit(kTagTable));
+          break;
+        case kTagButton:
+          CloseOpen(kTagButton, 0);
+          break;
+        case kTagA:
+          CloseOpen(kTagA, 0);
+          break;
+        default:
+          break;
       }
-      if (tag == "option"sv) CloseOpen("option", {"select", "optgroup", "datalist"});
-      if (tag == "optgroup"sv) CloseOpen("optgroup", {"select"});
-      if (tag == "tr"sv) CloseOpen("tr", {"table", "tbody", "thead", "tfoot"});
-      if (tag == "td"sv || tag == "th"sv) {
-        if (!CloseOpen("td", {"tr", "table"})) CloseOpen("th", {"tr", "table"});
-      }
-      if (tag == "button"sv) CloseOpen("button", {});
-      if (tag == "a"sv) CloseOpen("a", {});
       parent = &Current();
     }
 
-    RefPtr<Element> e = MakeRef<Element>(tag);
-    CopyAttributes(*e, attrs);
-    const bool raw = flags & (kRawText | kEscapableRawText);
+    RefPtr<Element> e = MakeRef<Element>(std::string(tag));
     // Form states start from their attributes; from then on the state bits rule.
-    if (e->HasAttribute("disabled")) e->SetState(STATE_DISABLED, 0);
-    if (e->HasAttribute("checked") || (tag == "option"sv && e->HasAttribute("selected"))) e->SetState(STATE_CHECKED, 0);
+    UINT state = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string& name = attrs[k].name;
+      bool first = true;  // of its name: the first wins
+      for (std::size_t m = 0; m < k && first; ++m) first = !SameName(attrs[m].name, name);
+      if (!first) continue;
+      e->AddParsedAttribute(name, attrs[k].value);
+      if (SameName(name, "disabled")) state |= STATE_DISABLED;
+      if (SameName(name, "checked") || (info.id == kTagOption && SameName(name, "selected"))) state |= STATE_CHECKED;
+    }
+    if (state) e->SetState(state, 0);
+    const bool raw = flags & (kRawText | kEscapableRawText);
     Element* added = e.get();
     Append(*parent, std::move(e));
 
     if (raw) {
-      RawText(*added, tag, flags & kEscapableRawText);
+      RawText(*added, added->tag(), flags & kEscapableRawText);
       return;
     }
     if (flags & kVoid) return;
@@ -426,9 +583,9 @@ class TreeBuilder {
     if (doc_ && parent == head_ && stack_.size() == 1) return;  // head content other than raw text: none
     if (parent != &Current()) {
       // Inserted in head or body from the top level: continue inside it.
-      stack_.push_back(parent);
+      stack_.push_back({parent, parent == body_ ? kTagBody : kTagHead});
     }
-    stack_.push_back(added);
+    stack_.push_back({added, info.id});
   }
 
   void RawText(Element& e, const std::string& tag, bool decode) {
@@ -460,14 +617,21 @@ class TreeBuilder {
     i_ = after;
   }
 
-  void EndTag(const std::string& tag) {
-    if (tag == "html"sv || tag == "head"sv || tag == "body"sv) return;
-    if (tag == "br"sv) {
-      StartTag("br", {});
-      return;
+  void EndTag(std::string_view tag) {
+    const TagInfo info = LookUpTag(tag);
+    switch (info.id) {
+      case kTagHtml:
+      case kTagHead:
+      case kTagBody:
+        return;
+      case kTagBr:
+        StartTag("br", info, nullptr, 0);
+        return;
+      default:
+        break;
     }
     for (std::size_t k = stack_.size(); k-- > 1;) {
-      if (stack_[k]->tag() == tag) {
+      if (info.id != kTagOther ? stack_[k].id == info.id : SameName(stack_[k].e->tag(), tag)) {
         stack_.resize(k);
         // Keep the body open in a page: content after it still belongs to it.
         return;
@@ -482,9 +646,11 @@ class TreeBuilder {
   Element* head_ = nullptr;
   Element* body_ = nullptr;
   bool bodyStarted_ = false;
-  std::vector<Element*> stack_;
+  std::vector<OpenElement> stack_;
   std::wstring text_;
   std::vector<RawAttribute> attrs_;
+  std::size_t attrCount_ = 0;
+  std::string nameBuffer_;  // a tag name with capitals, lower-cased
   std::string_view s_;
   std::size_t i_ = 0;
 };
