@@ -2,6 +2,8 @@
 #include "golden/TestData.h"
 #include "image/Image.h"
 #include "paint/DibPainter.h"
+#include "paint/Raster.h"
+#include "paint/Rasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +278,44 @@ TEST_F(PaintTest, NothingIsDrawnThroughAnEmptyClipOrUnbalancedCalls) {
   EXPECT_EQ(At(60, 40), kWhite);
 }
 
+
+// A rounded clip's mask keeps only its corner rows: every row must still be what filling the
+// rectangle in white over the whole bounds gives.
+TEST(RoundRectMask, EveryRowIsTheRectangleFilledInWhite) {
+  struct Case {
+    const char* label;
+    PixelRect bounds;
+    RectF rect;
+    Radii radii;
+  };
+  const Case cases[] = {
+      {"rounded, bounds around it", {0, 0, 90, 70}, {10, 10, 60, 40}, Radii::Uniform(12)},
+      {"fractional edges", {3, 2, 80, 70}, {10.3f, 9.6f, 55.5f, 41.25f}, Radii::Uniform(8.5f)},
+      {"corners of their own", {0, 0, 100, 80}, {5, 5, 80, 60}, Radii{{20, 10}, {0, 0}, {6, 6}, {3, 15}}},
+      {"square, fractional", {0, 0, 60, 40}, {4.5f, 3.25f, 40.5f, 20.75f}, Radii{}},
+      {"bounds a part of it, across a corner", {14, 20, 40, 45}, {10, 10, 60, 50}, Radii::Uniform(10)},
+      {"bounds across its bottom corners", {0, 40, 90, 30}, {10, 10, 60, 40}, Radii::Uniform(12)},
+      {"too short for a middle", {0, 0, 40, 30}, {5, 5, 30, 14}, Radii::Uniform(8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::uint32_t> white(static_cast<std::size_t>(c.bounds.width) * c.bounds.height, 0);
+    const PixelBuffer buffer{white.data(), c.bounds.width, c.bounds.height, c.bounds.width};
+    FillRoundRect(buffer, {c.rect.x - c.bounds.x, c.rect.y - c.bounds.y, c.rect.width, c.rect.height}, c.radii,
+                  PixelRect{0, 0, c.bounds.width, c.bounds.height}, PaintSource::Solid(Color::Rgb(255, 255, 255)));
+    const RoundRectMask mask(c.bounds, c.rect, c.radii);
+    int differing = 0, partial = 0;
+    for (int y = 0; y < c.bounds.height; ++y)
+      for (int x = 0; x < c.bounds.width; ++x) {
+        const int expected = static_cast<int>(white[static_cast<std::size_t>(y) * c.bounds.width + x] >> 24);
+        const int got = mask.Row(c.bounds.y + y)[x];
+        if (got != expected) ++differing;
+        if (got > 0 && got < 255) ++partial;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(partial, 0) << "the case has antialiased edges";
+  }
+}
 
 // The direct fills of rectangles, box middles and border sides against the scan converter,
 // pixel for pixel, over a background of varying colour (so every blend shows).
