@@ -32,7 +32,7 @@ bool Positional(const ComplexSelector& sel) {
 }
 
 // Without a call: msvcrt's memcmp is a slow call under Wine, and these strings are short.
-bool SameText(const std::string& a, const std::string& b) {
+bool SameText(std::string_view a, std::string_view b) {
   std::size_t n = a.size();
   if (n != b.size()) return false;
   const char* x = a.data();
@@ -58,23 +58,45 @@ bool SameInputs(const Element& a, const Element& b) {
   return true;
 }
 
+const std::string* InlineStyle(const Element& e) {
+  for (const Attribute& a : e.attributes())
+    if (SameText(a.name, "style")) return &a.value;
+  return nullptr;
+}
+
 const Element* PreviousElement(const Element& e) {
   for (Node* n = e.previousSibling(); n; n = n->previousSibling())
     if (n->isElement()) return n->AsElement();
   return nullptr;
 }
 
+// The rules whose subject may match elements of one tag, id and set of classes, in cascade
+// order and each once, so that what matches comes out sorted.
+struct Candidates {
+  static constexpr std::size_t kMaxPositional = 32;
+  std::vector<const RuleRef*> rules;
+  std::vector<std::uint32_t> positional;  // indexes into rules of the positional ones
+};
+
 // The element styled last among the children of one parent in this walk, so that its next
 // sibling with the same inputs can take its style without matching: every rule then
 // matches both alike except the positional ones, which are matched again.
 struct Previous {
-  static constexpr std::size_t kMaxPositional = 32;
-  Previous() {}  // positional is filled before it is read: not cleared for every frame
   const Element* element = nullptr;
-  bool usable = false;  // false with more positional candidates than fit
-  std::uint8_t positionalCount = 0;
-  std::uint32_t positionalMatched = 0;  // bit i: positional[i] matched element
-  std::array<const RuleRef*, kMaxPositional> positional;
+  const Candidates* candidates = nullptr;
+  std::uint32_t positionalMatched = 0;  // bit i: candidates->positional[i] matched element
+};
+
+std::size_t HashText(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+struct TextHash {
+  std::size_t operator()(const std::string& s) const { return HashText(s); }
+};
+struct TextEqual {
+  bool operator()(const std::string& a, const std::string& b) const { return SameText(a, b); }
 };
 
 // A row of a list holds only its text: no frame is needed to walk it.
@@ -105,14 +127,17 @@ struct ShareKey {
   std::vector<std::uint32_t> rules;
   std::string inlineStyle;
   bool operator==(const ShareKey& o) const {
-    return parent == o.parent && rules == o.rules && inlineStyle == o.inlineStyle;
+    if (parent != o.parent || rules.size() != o.rules.size() || !SameText(inlineStyle, o.inlineStyle)) return false;
+    for (std::size_t i = 0; i < rules.size(); ++i)
+      if (rules[i] != o.rules[i]) return false;
+    return true;
   }
 };
 struct ShareKeyHash {
   std::size_t operator()(const ShareKey& k) const {
-    std::size_t h = std::hash<const void*>()(k.parent);
+    std::size_t h = reinterpret_cast<std::uintptr_t>(k.parent);
     for (std::uint32_t r : k.rules) h = h * 1000003u ^ r;
-    return h ^ (std::hash<std::string>()(k.inlineStyle) << 1);
+    return k.inlineStyle.empty() ? h : h ^ (HashText(k.inlineStyle) << 1);
   }
 };
 
@@ -133,6 +158,10 @@ struct StyleEngine::Impl {
   };
   std::unordered_map<ShareKey, Shared, ShareKeyHash> shared;
   std::unordered_map<std::string, std::vector<Declaration>> inlineCache;
+  // Candidates by tag, id and classes (see CandidateKey); emptied between walks only, as
+  // the walk's Previous entries point into it.
+  std::unordered_map<std::string, Candidates, TextHash, TextEqual> candidates;
+  std::string candidateKey;
 
   void Index() {
     refs.clear();
@@ -141,6 +170,7 @@ struct StyleEngine::Impl {
     byTag.clear();
     universal.clear();
     shared.clear();
+    candidates.clear();
     ancestorStates = 0;
     std::size_t count = 0;
     for (auto& sh : sheets)
@@ -181,13 +211,45 @@ struct StyleEngine::Impl {
   std::vector<Frame> frames;
   Stats stats;
 
+  static void AppendPart(std::string& key, std::string_view part) {
+    std::uint32_t n = static_cast<std::uint32_t>(part.size());
+    key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    key.append(part.data(), part.size());
+  }
+
+  // One lookup instead of one per class, tag and id, and no sort per element.
+  const Candidates& CandidatesFor(const Element& e) {
+    std::string& k = candidateKey;
+    k.clear();
+    AppendPart(k, e.tag());
+    AppendPart(k, e.id());
+    for (const std::string& c : e.classes()) AppendPart(k, c);
+    auto it = candidates.find(k);
+    if (it != candidates.end()) return it->second;
+    Candidates c;
+    auto add = [&](const std::vector<const RuleRef*>& list) { c.rules.insert(c.rules.end(), list.begin(), list.end()); };
+    if (!e.id().empty())
+      if (auto f = byId.find(e.id()); f != byId.end()) add(f->second);
+    for (const std::string& cls : e.classes())
+      if (auto f = byClass.find(cls); f != byClass.end()) add(f->second);
+    if (auto f = byTag.find(e.tag()); f != byTag.end()) add(f->second);
+    add(universal);
+    std::sort(c.rules.begin(), c.rules.end(), Before);
+    // A class written twice finds its rules twice.
+    c.rules.erase(std::unique(c.rules.begin(), c.rules.end()), c.rules.end());
+    for (std::size_t i = 0; i < c.rules.size(); ++i)
+      if (c.rules[i]->positional) c.positional.push_back(static_cast<std::uint32_t>(i));
+    return candidates.emplace(k, std::move(c)).first->second;
+  }
+
   // The style of the previous sibling when it may be taken as it is, else null.
   const std::shared_ptr<const SpecifiedStyle>* SiblingStyle(const Element& e, Previous& prev) {
-    if (!prev.element || !prev.usable || PreviousElement(e) != prev.element || !SameInputs(e, *prev.element))
-      return nullptr;
+    if (!prev.element || PreviousElement(e) != prev.element || !SameInputs(e, *prev.element)) return nullptr;
+    const Candidates& c = *prev.candidates;
+    if (c.positional.size() > Candidates::kMaxPositional) return nullptr;
     std::uint32_t m = 0;
-    for (std::size_t i = 0; i < prev.positionalCount; ++i)
-      if (Matches(e, *prev.positional[i]->selector)) m |= 1u << i;
+    for (std::size_t i = 0; i < c.positional.size(); ++i)
+      if (Matches(e, *c.rules[c.positional[i]]->selector)) m |= 1u << i;
     if (m != prev.positionalMatched) return nullptr;
     const Element* from = prev.element;
     prev.element = &e;
@@ -199,35 +261,22 @@ struct StyleEngine::Impl {
                                                 Previous& prev) {
     if (const auto* s = SiblingStyle(e, prev)) return *s;
     ++stats.matched;
+    const Candidates& cand = CandidatesFor(e);
     prev.element = &e;
-    prev.usable = true;
-    prev.positionalCount = 0;
+    prev.candidates = &cand;
     prev.positionalMatched = 0;
     matched.clear();
-    auto consider = [&](const std::vector<const RuleRef*>& list) {
-      for (const RuleRef* r : list) {
-        bool m = Matches(e, *r->selector);
-        if (m) matched.push_back(r);
-        if (!r->positional) continue;
-        if (prev.positionalCount == Previous::kMaxPositional) {
-          prev.usable = false;
-          continue;
-        }
-        if (m) prev.positionalMatched |= 1u << prev.positionalCount;
-        prev.positional[prev.positionalCount++] = r;
+    std::uint32_t bit = 1;
+    for (const RuleRef* r : cand.rules) {
+      bool m = Matches(e, *r->selector);
+      if (m) matched.push_back(r);
+      if (r->positional) {
+        if (m) prev.positionalMatched |= bit;
+        bit <<= 1;
       }
-    };
-    if (!e.id().empty())
-      if (auto it = byId.find(e.id()); it != byId.end()) consider(it->second);
-    for (const std::string& c : e.classes())
-      if (auto it = byClass.find(c); it != byClass.end()) consider(it->second);
-    if (auto it = byTag.find(e.tag()); it != byTag.end()) consider(it->second);
-    consider(universal);
-    std::sort(matched.begin(), matched.end(), Before);
-    // A class written twice finds its rules twice.
-    matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
+    }
 
-    const std::string* inlineAttr = e.GetAttribute("style");
+    const std::string* inlineAttr = InlineStyle(e);
     key.parent = parent.get();
     key.rules.clear();
     for (const RuleRef* r : matched) key.rules.push_back(r->order);
@@ -291,6 +340,7 @@ void StyleEngine::Restyle(Element& root, bool all) {
   const ElementDirty marks = ElementDirty::Style | ElementDirty::DescendantStyle | ElementDirty::StyleSubtree;
   Impl& impl = *impl_;
   impl.stats = Stats();
+  if (impl.candidates.size() > 4096) impl.candidates.clear();
   // Restyles e when it needs it; true when its children must be visited, with what they
   // are to do in subtree and changed.
   auto visit = [&](Element& e, bool& subtree, bool& changed, Previous& prev) {
@@ -321,7 +371,7 @@ void StyleEngine::Restyle(Element& root, bool all) {
     bool subtree = all, changed = false;
     Previous prev;
     if (!visit(root, subtree, changed, prev)) return;
-    frames.push_back(Frame{&root, 0, subtree, changed, Previous()});
+    frames.push_back(Frame{&root, 0, subtree, changed, {}});
   }
   while (!frames.empty()) {
     Frame& f = frames.back();
@@ -340,7 +390,7 @@ void StyleEngine::Restyle(Element& root, bool all) {
       }
     }
     if (down)
-      frames.push_back(Frame{down, 0, subtree, changed, Previous()});  // f is not used past here
+      frames.push_back(Frame{down, 0, subtree, changed, {}});  // f is not used past here
     else
       frames.pop_back();
   }
