@@ -164,7 +164,7 @@ void Element::AdoptRange(std::size_t from, std::size_t to) {
   for (std::size_t k = from; k < to; ++k) {
     Node& c = *children_[k];
     if (Element* e = c.AsElement()) {
-      e->AttachSubtree(d);  // marks it for style and layout
+      if (e->document_ != d) e->AttachSubtree(d);  // marks it for style and layout
       restyle = true;
     } else {
       c.document_ = d;
@@ -246,6 +246,13 @@ void Element::InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes)
 void Element::AppendParsed(RefPtr<Node> child) {
   child->parent_ = this;
   child->index_ = children_.size();
+  if (document_) {
+    // Into a document already: marked as AttachSubtree would, while the node is at hand,
+    // so that AdoptRange need not walk the new tree again.
+    child->document_ = document_;
+    if (Element* e = child->AsElement())
+      e->dirty_ = e->dirty_ | ElementDirty::Style | ElementDirty::DescendantStyle | ElementDirty::Layout;
+  }
   children_.push_back(std::move(child));
 }
 

@@ -106,8 +106,9 @@ class Element final : public Node {
   void InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes);
   // Removes every child and hands them over, in order.
   std::vector<RefPtr<Node>> TakeChildren();
-  // For a parser building new nodes: appends a node that has no parent, and does nothing
-  // else (no document, no marks). Element::SetHtml finishes what it appended at once.
+  // For a parser building new nodes: appends a node that has no parent and no children yet,
+  // giving it this element's document, and does nothing else (no marks on this element, its
+  // ancestors or the document). Element::SetHtml finishes what it appended at once.
   void AppendParsed(RefPtr<Node> child);
 
   // ---- content
