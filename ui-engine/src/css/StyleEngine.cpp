@@ -22,6 +22,9 @@ struct RuleRef {
   // next to it (what stands left of a > or a descendant combinator is an ancestor, the
   // same for all siblings).
   bool positional;
+  // Tags, ids and classes that some ancestor must have for it to match (a few of them).
+  std::uint8_t ancestorKeyCount;
+  std::array<std::uint32_t, 6> ancestorKeys;
 };
 
 bool Positional(const ComplexSelector& sel) {
@@ -70,6 +73,62 @@ const Element* PreviousElement(const Element& e) {
   return nullptr;
 }
 
+std::size_t HashText(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+std::uint32_t TagKey(std::string_view s) { return static_cast<std::uint32_t>(HashText(s)) * 3u + 1u; }
+std::uint32_t IdKey(std::string_view s) { return static_cast<std::uint32_t>(HashText(s)) * 5u + 2u; }
+std::uint32_t ClassKey(std::string_view s) { return static_cast<std::uint32_t>(HashText(s)) * 7u + 3u; }
+
+// Which compounds must be ancestors of the subject: those joined to it by > and descendant
+// combinators only, once past the + and ~ next to it (its siblings have its ancestors).
+void CollectAncestorKeys(RuleRef& r) {
+  r.ancestorKeyCount = 0;
+  const ComplexSelector& sel = *r.selector;
+  std::size_t k = sel.compounds.size() - 1;
+  while (k > 0 && (sel.combinators[k - 1] == Combinator::NextSibling ||
+                   sel.combinators[k - 1] == Combinator::SubsequentSibling))
+    --k;
+  auto add = [&](std::uint32_t key) {
+    if (r.ancestorKeyCount < r.ancestorKeys.size()) r.ancestorKeys[r.ancestorKeyCount++] = key;
+  };
+  while (k > 0) {
+    Combinator c = sel.combinators[k - 1];
+    if (c != Combinator::Child && c != Combinator::Descendant) break;
+    --k;
+    const Compound& a = sel.compounds[k];
+    if (!a.id.empty()) add(IdKey(a.id));
+    for (const std::string& cls : a.classes) add(ClassKey(cls));
+    if (!a.tag.empty()) add(TagKey(a.tag));
+  }
+}
+
+// Counts of the keys of the ancestors of the element being styled: a rule that needs an
+// ancestor key not counted cannot match, without walking up the tree to find out.
+class AncestorFilter {
+ public:
+  void Clear() { counts_.fill(0); }
+  void Add(const Element& e, std::int32_t d) {
+    Bump(TagKey(e.tag()), d);
+    if (!e.id().empty()) Bump(IdKey(e.id()), d);
+    for (const std::string& c : e.classes()) Bump(ClassKey(c), d);
+  }
+  bool MayMatch(const RuleRef& r) const {
+    for (std::size_t i = 0; i < r.ancestorKeyCount; ++i)
+      if (counts_[r.ancestorKeys[i] & kMask] == 0) return false;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 4096;
+  static constexpr std::uint32_t kMask = kSize - 1;
+  void Bump(std::uint32_t key, std::int32_t d) { counts_[key & kMask] += static_cast<std::uint32_t>(d); }
+  std::array<std::uint32_t, kSize> counts_{};
+};
+
 // The rules whose subject may match elements of one tag, id and set of classes, in cascade
 // order and each once, so that what matches comes out sorted.
 struct Candidates {
@@ -87,11 +146,6 @@ struct Previous {
   std::uint32_t positionalMatched = 0;  // bit i: candidates->positional[i] matched element
 };
 
-std::size_t HashText(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
-}
 struct TextHash {
   std::size_t operator()(const std::string& s) const { return HashText(s); }
 };
@@ -180,7 +234,8 @@ struct StyleEngine::Impl {
     for (auto& sh : sheets)
       for (auto& r : sh->rules)
         for (auto& sel : r.selectors) {
-          refs.push_back(RuleRef{&r, &sel, order++, sh->origin, Positional(sel)});
+          refs.push_back(RuleRef{&r, &sel, order++, sh->origin, Positional(sel), 0, {}});
+          CollectAncestorKeys(refs.back());
           const RuleRef* ref = &refs.back();
           const Compound& subj = sel.subject();
           if (!subj.id.empty())
@@ -209,6 +264,7 @@ struct StyleEngine::Impl {
   ShareKey key;
   // Reused by every Restyle (its frames live in a Restyle of its own).
   std::vector<Frame> frames;
+  AncestorFilter ancestors;  // of the element being styled in a Restyle
   Stats stats;
 
   static void AppendPart(std::string& key, std::string_view part) {
@@ -268,7 +324,7 @@ struct StyleEngine::Impl {
     matched.clear();
     std::uint32_t bit = 1;
     for (const RuleRef* r : cand.rules) {
-      bool m = Matches(e, *r->selector);
+      bool m = ancestors.MayMatch(*r) && Matches(e, *r->selector);
       if (m) matched.push_back(r);
       if (r->positional) {
         if (m) prev.positionalMatched |= bit;
@@ -341,6 +397,8 @@ void StyleEngine::Restyle(Element& root, bool all) {
   Impl& impl = *impl_;
   impl.stats = Stats();
   if (impl.candidates.size() > 4096) impl.candidates.clear();
+  impl.ancestors.Clear();
+  for (const Element* a = root.parent(); a; a = a->parent()) impl.ancestors.Add(*a, 1);
   // Restyles e when it needs it; true when its children must be visited, with what they
   // are to do in subtree and changed.
   auto visit = [&](Element& e, bool& subtree, bool& changed, Previous& prev) {
@@ -372,6 +430,7 @@ void StyleEngine::Restyle(Element& root, bool all) {
     Previous prev;
     if (!visit(root, subtree, changed, prev)) return;
     frames.push_back(Frame{&root, 0, subtree, changed, {}});
+    impl.ancestors.Add(root, 1);
   }
   while (!frames.empty()) {
     Frame& f = frames.back();
@@ -389,10 +448,13 @@ void StyleEngine::Restyle(Element& root, bool all) {
         break;
       }
     }
-    if (down)
+    if (down) {
       frames.push_back(Frame{down, 0, subtree, changed, {}});  // f is not used past here
-    else
+      impl.ancestors.Add(*down, 1);
+    } else {
+      impl.ancestors.Add(*f.e, -1);
       frames.pop_back();
+    }
   }
 }
 
