@@ -83,6 +83,31 @@ TEST(CssCascade, WinningDeclaration) {
   });
 }
 
+// Rules that name ancestors, their siblings and the subject's siblings: what the walk knows
+// of the ancestors must reject only rules that cannot match.
+TEST(CssCascade, RulesThroughAncestorsAndTheirSiblings) {
+  using P = Property;
+  RunCases({
+      {"class of a grandparent", ".a p{color:red}", "<div class=a><div><p id=x>a</p></div></div>", "x", P::Color,
+       "red"},
+      {"child combinator skips no level", ".a > p{color:red}", "<div class=a><div><p id=x>a</p></div></div>", "x",
+       P::Color, "-"},
+      {"sibling of an ancestor is no ancestor", ".a + div p{color:red}",
+       "<div class=a></div><div><p id=x>a</p></div>", "x", P::Color, "red"},
+      {"later sibling of an ancestor", ".a ~ div > p{color:red}",
+       "<div class=a></div><span></span><div><p id=x>a</p></div>", "x", P::Color, "red"},
+      {"ancestor of the subject's sibling", ".close-btn span + span{color:red}",
+       "<button class=close-btn><span>a</span><span id=x>b</span></button>", "x", P::Color, "red"},
+      {"ancestor of the subject's sibling missing", ".close-btn span + span{color:red}",
+       "<button><span>a</span><span id=x>b</span></button>", "x", P::Color, "-"},
+      {"id, tag and classes of one ancestor", "div#i.b.a p{color:red}",
+       "<div id=i class='a b'><p id=x>a</p></div>", "x", P::Color, "red"},
+      {"one of them missing", "div#i.b.c p{color:red}", "<div id=i class='a b'><p id=x>a</p></div>", "x",
+       P::Color, "-"},
+      {"the root and the body", "html body p{color:red}", "<p id=x>a</p>", "x", P::Color, "red"},
+  });
+}
+
 TEST(CssCascade, Inheritance) {
   using P = Property;
   RunCases({
