@@ -5,6 +5,7 @@
 #include "css/SpecifiedStyle.h"
 #include "dom/Document.h"
 #include "dom/NodePool.h"
+#include "dom/ShortString.h"
 #include "dom/Text.h"
 
 namespace UiEngine {
@@ -31,7 +32,7 @@ void SplitClasses(std::string_view v, InlineVector<std::string>& out) {
     while (i < v.size() && IsAsciiSpace(v[i])) ++i;
     std::size_t start = i;
     while (i < v.size() && !IsAsciiSpace(v[i])) ++i;
-    if (i > start) out.Append().assign(v.data() + start, i - start);
+    if (i > start) AssignShort(out.Append(), v.substr(start, i - start));
   }
 }
 
@@ -50,6 +51,14 @@ void Element::operator delete(void* p, std::size_t size) {
 }
 
 Element::Element(std::string tag) : Node(NodeKind::Element), tag_(std::move(tag)), style_(EmptyStyle()) {}
+
+Element::Element() : Node(NodeKind::Element), style_(EmptyStyle()) {}
+
+RefPtr<Element> Element::NewParsed(std::string_view tag) {
+  RefPtr<Element> e(new Element());
+  AssignShort(e->tag_, tag);
+  return e;
+}
 
 Element::~Element() {
   // Free the subtree without recursion: a deep tree must not exhaust the stack.
@@ -92,7 +101,7 @@ const std::string* Element::GetAttribute(std::string_view name) const {
 
 void Element::UpdateCachedAttribute(const Attribute& a) {
   if (a.name == std::string_view("id"))
-    id_ = a.value;
+    AssignShort(id_, a.value);
   else if (a.name == std::string_view("class"))
     SplitClasses(a.value, classes_);
 }
@@ -114,8 +123,8 @@ void Element::SetAttribute(std::string_view name, std::string_view value) {
 
 void Element::AddParsedAttribute(std::string_view name, std::string_view value) {
   Attribute& a = attrs_.Append();
-  a.name.assign(name.data(), name.size());
-  a.value.assign(value.data(), value.size());
+  AssignShort(a.name, name);
+  AssignShort(a.value, value);
   UpdateCachedAttribute(a);
   if (Document* d = document()) d->AttributeChanged(*this);
 }

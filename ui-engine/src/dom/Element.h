@@ -55,6 +55,8 @@ class Element final : public Node {
  public:
   explicit Element(std::string tag);
   ~Element() override;
+  // The same, for a parser: the tag copied in place.
+  static RefPtr<Element> NewParsed(std::string_view tag);
 
   // Elements live in a pool of slots (see dom/NodePool.h): FromHandle checks a handle
   // against it without reading the handle's memory.
@@ -145,6 +147,7 @@ class Element final : public Node {
 
  private:
   friend class Document;
+  Element();  // for NewParsed
   void AttachSubtree(Document* doc);  // sets document() below and including this
   void DetachSubtree();
   void Adopt(Node& child, std::size_t index);

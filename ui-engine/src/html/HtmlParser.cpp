@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/Utf.h"
+#include "dom/ShortString.h"
 
 namespace UiEngine::html {
 namespace {
@@ -413,7 +414,7 @@ class TreeBuilder {
         out = DecodeReferencesUtf8(raw);
         return;
       }
-    out.assign(raw.data(), raw.size());
+    AssignShort(out, raw);
   }
 
   void StartTagAt(std::size_t i) {
@@ -444,7 +445,7 @@ class TreeBuilder {
       for (std::size_t k = ns; k < j; ++k)
         if ((s_[k] >= 'A' && s_[k] <= 'Z') || static_cast<unsigned char>(s_[k]) >= 0x80) plain = false;
       if (plain) {
-        a.name.assign(s_.data() + ns, j - ns);
+        AssignShort(a.name, s_.substr(ns, j - ns));
       } else {
         std::string lower;
         for (std::size_t k = ns; k < j; ++k) lower.push_back(Lower(s_[k]));
@@ -557,7 +558,7 @@ class TreeBuilder {
       parent = &Current();
     }
 
-    RefPtr<Element> e = MakeRef<Element>(std::string(tag));
+    RefPtr<Element> e = Element::NewParsed(tag);
     // Form states start from their attributes; from then on the state bits rule.
     UINT state = 0;
     for (std::size_t k = 0; k < count; ++k) {
