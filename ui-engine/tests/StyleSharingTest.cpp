@@ -148,6 +148,10 @@ TEST(StyleSharing, NeighboursThatRulesTellApartGetTheirOwnStyle) {
       {"classes", ".on{color:red}",
        "<div id=list><p>a</p><p class=on>b</p><p class='on'>c</p><p class='on off'>d</p></div>", P::Color,
        "- red red red"},
+      {"ids and classes that rules name or not", "#a{color:red} .a{color:blue} .b.c{color:green}",
+       "<div id=list><p id=a>1</p><p class=a>2</p><p id=q class=a>3</p><p class='c b'>4</p><p class=b>5</p>"
+       "<p class='zz a'>6</p><p id=a class=a>7</p><p id=z>8</p><p id=y>9</p></div>",
+       P::Color, "red blue blue green - blue red - -"},
       {"tags", "span{color:red}", "<div id=list><p>a</p><span>b</span><p>c</p></div>", P::Color, "- red -"},
       {"a row inserted in the middle", ".a + p{color:red}", "<div id=list><p class=a>a</p><p>b</p><p>c</p></div>",
        P::Color, "- red -", [](Element& list) { list.InsertChild(1, Row("p", nullptr)); }, "- red - -"},

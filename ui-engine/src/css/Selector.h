@@ -30,6 +30,8 @@ struct Compound {
   std::vector<std::string> classes;
   std::vector<AttributeCondition> attributes;
   UINT states = 0;  // STATE_* bits that must all be set
+  // Pseudo-classes that look at the siblings; a new one must also be known to the
+  // cascade's sibling sharing (Positional in StyleEngine.cpp).
   bool firstChild = false;
   bool lastChild = false;
 };

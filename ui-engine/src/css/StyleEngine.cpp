@@ -200,7 +200,7 @@ struct ShareKeyHash {
 struct StyleEngine::Impl {
   std::vector<std::shared_ptr<const StyleSheet>> sheets;  // user agent first
   std::vector<RuleRef> refs;
-  std::unordered_map<std::string, std::vector<const RuleRef*>> byId, byClass, byTag;
+  std::unordered_map<std::string, std::vector<const RuleRef*>, TextHash, TextEqual> byId, byClass, byTag;
   std::vector<const RuleRef*> universal;
   UINT ancestorStates = 0;
 
@@ -273,19 +273,22 @@ struct StyleEngine::Impl {
     key.append(part.data(), part.size());
   }
 
-  // One lookup instead of one per class, tag and id, and no sort per element.
+  // Merged once per tag and the id and classes that rules name (not per id and class of
+  // the page: rows with an id each would fill the memo), so an element needs no sort.
   const Candidates& CandidatesFor(const Element& e) {
     std::string& k = candidateKey;
     k.clear();
     AppendPart(k, e.tag());
-    AppendPart(k, e.id());
-    for (const std::string& c : e.classes()) AppendPart(k, c);
+    auto id = e.id().empty() ? byId.end() : byId.find(e.id());
+    k.push_back(id != byId.end() ? '#' : '-');
+    if (id != byId.end()) AppendPart(k, e.id());
+    for (const std::string& cls : e.classes())
+      if (byClass.count(cls)) AppendPart(k, cls);
     auto it = candidates.find(k);
     if (it != candidates.end()) return it->second;
     Candidates c;
     auto add = [&](const std::vector<const RuleRef*>& list) { c.rules.insert(c.rules.end(), list.begin(), list.end()); };
-    if (!e.id().empty())
-      if (auto f = byId.find(e.id()); f != byId.end()) add(f->second);
+    if (id != byId.end()) add(id->second);
     for (const std::string& cls : e.classes())
       if (auto f = byClass.find(cls); f != byClass.end()) add(f->second);
     if (auto f = byTag.find(e.tag()); f != byTag.end()) add(f->second);

@@ -1,6 +1,8 @@
 // The cascade: rules indexed by id, class and tag, matched per element, ordered by origin,
 // importance, specificity and order, then inheritance. Elements with the same matched
-// rules, inline style and parent style share one SpecifiedStyle object.
+// rules, inline style and parent style share one SpecifiedStyle object; an element equal
+// to its previous sibling in tag, attributes and state takes that sibling's style after
+// matching only the rules that depend on the place among siblings.
 #pragma once
 
 #include <windows.h>
