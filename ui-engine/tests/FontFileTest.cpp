@@ -125,6 +125,102 @@ TEST(FontFileInfo, BrokenOrForeignBytesGiveNothing) {
   }
 }
 
+// A 'cmap' table of the given subtables: (platform, encoding, format, groups); format 12
+// subtables get their groups, others a stub of that format.
+struct Subtable {
+  unsigned platform, encoding, format;
+  std::vector<CharacterGroup> groups;
+};
+std::vector<unsigned char> CmapTable(const std::vector<Subtable>& subtables) {
+  std::vector<unsigned char> out;
+  auto u16 = [&](unsigned v) { out.push_back(v >> 8 & 0xFF); out.push_back(v & 0xFF); };
+  auto u32 = [&](std::uint32_t v) { u16(v >> 16); u16(v & 0xFFFF); };
+  u16(0);
+  u16(static_cast<unsigned>(subtables.size()));
+  std::size_t offset = 4 + 8 * subtables.size();
+  std::vector<std::size_t> offsets;
+  for (const Subtable& t : subtables) {
+    u16(t.platform);
+    u16(t.encoding);
+    u32(static_cast<std::uint32_t>(offset));
+    offsets.push_back(offset);
+    offset += t.format == 12 ? 16 + 12 * t.groups.size() : 16;
+  }
+  for (const Subtable& t : subtables) {
+    u16(t.format);
+    u16(0);
+    u32(static_cast<std::uint32_t>(t.format == 12 ? 16 + 12 * t.groups.size() : 16));
+    u32(0);
+    u32(static_cast<std::uint32_t>(t.format == 12 ? t.groups.size() : 0));
+    for (const CharacterGroup& g : t.groups) {
+      u32(g.first);
+      u32(g.last);
+      u32(g.glyph);
+    }
+  }
+  return out;
+}
+
+TEST(FontCharacterMap, CharactersBeyondTheBmpMapToTheirGlyphsThroughTheFormat12Groups) {
+  const std::vector<CharacterGroup> groups = {
+      {0x41, 0x5A, 10}, {0xFF00, 0x10005, 40}, {0x1F600, 0x1F64F, 100}, {0x20000, 0x20000, 300}};
+  struct Case {
+    const char* label;
+    std::vector<Subtable> subtables;
+    std::vector<std::pair<char32_t, std::uint32_t>> glyphs;  // character, expected glyph
+  };
+  const std::vector<Subtable> windows = {{3, 1, 4, {}}, {3, 10, 12, groups}};
+  const std::vector<Case> cases = {
+      {"Windows UCS-4",
+       windows,
+       {{0x1F600, 100}, {0x1F601, 101}, {0x1F64F, 179}, {0x1F650, 0}, {0x20000, 300}, {0x20001, 0},
+        {0x10003, 299}, {0x10006, 0}, {0x10FFFF, 0}}},
+      {"Unicode full repertoire", {{0, 4, 12, groups}}, {{0x1F610, 116}}},
+      {"Windows before the Unicode platform",
+       {{0, 4, 12, {{0x1F600, 0x1F600, 7}}}, {3, 10, 12, groups}},
+       {{0x1F600, 100}}},
+      {"BMP only", {{3, 1, 4, {}}}, {{0x1F600, 0}}},
+      {"a format 12 subtable of the symbol encoding", {{3, 0, 12, groups}}, {{0x1F600, 0}}},
+      {"groups that overlap", {{3, 10, 12, {{0x1F600, 0x1F610, 1}, {0x1F605, 0x1F620, 50}}}}, {{0x1F600, 0}}},
+      {"a group beyond Unicode", {{3, 10, 12, {{0x1F600, 0x110000, 1}}}}, {{0x1F600, 0}}},
+      {"a group ending before it starts", {{3, 10, 12, {{0x1F610, 0x1F600, 1}}}}, {{0x1F600, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<unsigned char> table = CmapTable(c.subtables);
+    const std::vector<CharacterGroup> read = ReadSupplementaryCharacters(table.data(), table.size());
+    for (const auto& [character, glyph] : c.glyphs) {
+      SCOPED_TRACE(static_cast<unsigned>(character));
+      EXPECT_EQ(GlyphOf(read, character), glyph);
+    }
+  }
+}
+
+TEST(FontCharacterMap, TruncatedOrLyingTablesGiveNoGroupsAndAreReadSafely) {
+  const std::vector<unsigned char> table = CmapTable({{3, 10, 12, {{0x1F600, 0x1F64F, 100}, {0x20000, 0x2A6DF, 500}}}});
+  ASSERT_EQ(ReadSupplementaryCharacters(table.data(), table.size()).size(), 2u);
+  EXPECT_TRUE(ReadSupplementaryCharacters(nullptr, 0).empty());
+  for (std::size_t n = 0; n < table.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(ReadSupplementaryCharacters(table.data(), n).empty()) << "the subtable does not fit";
+  }
+  std::vector<unsigned char> moreGroups = table;
+  moreGroups[4 + 8 + 15] = 200;  // 200 groups said, 2 there
+  EXPECT_TRUE(ReadSupplementaryCharacters(moreGroups.data(), moreGroups.size()).empty());
+  std::vector<unsigned char> farOffset = table;
+  farOffset[4 + 4] = 0x7F;  // the subtable far beyond the end
+  EXPECT_TRUE(ReadSupplementaryCharacters(farOffset.data(), farOffset.size()).empty());
+  std::mt19937 random(11);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<unsigned char> mutated = table;
+    for (int k = 0; k < 4; ++k) mutated[random() % mutated.size()] = static_cast<unsigned char>(random());
+    for (const CharacterGroup& g : ReadSupplementaryCharacters(mutated.data(), mutated.size())) {
+      EXPECT_LE(g.first, g.last);
+      EXPECT_LE(g.last, 0x10FFFFu);
+    }
+  }
+}
+
 TEST(FontRegistry, CssFamiliesFindFacesByRuleNameAndByTheFontsOwnNames) {
   auto registry = std::make_shared<FontRegistry>();
   const std::vector<unsigned char> light = TestData::ReadFile(L"fonts\\Roboto-Light.ttf");

@@ -1,5 +1,6 @@
 // The GDI measurer with the pages' Roboto faces, the fixed measurer of layout tests.
 #include "golden/TestData.h"
+#include "paint/DibPainter.h"
 #include "text/FixedTextMeasurer.h"
 #include "text/GdiTextMeasurer.h"
 
@@ -181,6 +182,138 @@ TEST_F(RobotoMeasurer, CharactersBeyondTheFirstBlockAndSurrogatePairsAreMeasured
   EXPECT_GT(adv[1], 0);
   EXPECT_GE(adv[2], 0);
   EXPECT_EQ(adv[3], 0) << "the second unit of a pair takes no room of its own";
+}
+
+// Roboto has Latin, Greek and Cyrillic only. Under Wine here the system's fonts are the host's
+// DejaVu faces (and no CJK font at all).
+class FallbackFaces : public RobotoMeasurer {
+ protected:
+  static bool SameGlyph(const GdiTextMeasurer::GlyphBitmap& a, const GdiTextMeasurer::GlyphBitmap& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+           a.coverage == b.coverage;
+  }
+  static char32_t CodePoint(const std::wstring& s) {
+    return s.size() == 2 ? 0x10000 + ((static_cast<char32_t>(s[0]) - 0xD800) << 10) + (s[1] - 0xDC00) : s[0];
+  }
+};
+
+TEST_F(FallbackFaces, CharactersRobotoLacksTakeTheAdvanceAndTheGlyphOfTheFirstFaceThatHasThem) {
+  struct Case {
+    const char* label;
+    std::vector<std::wstring> families;
+    int weight;
+    std::wstring text;        // one character
+    const wchar_t* drawnBy;   // the face expected to draw it; null: Roboto's empty box
+  };
+  const Case cases[] = {
+      {"Hebrew alef from the system's font", {L"Roboto"}, 400, L"\u05D0", L"DejaVu Sans"},
+      {"Arabic beh from the system's font", {L"Roboto"}, 400, L"\u0628", L"DejaVu Sans"},
+      {"Hebrew alef in bold from the bold system face", {L"Roboto"}, 700, L"\u05D0", L"DejaVu Sans"},
+      {"Armenian from the page's next family first", {L"Roboto", L"DejaVu Serif"}, 400, L"\u0531", L"DejaVu Serif"},
+      {"Hebrew past a next family that lacks it", {L"Roboto", L"DejaVu Serif"}, 400, L"\u05D0", L"DejaVu Sans"},
+      {"an emoji beyond the BMP from the system's font", {L"Roboto"}, 400, L"\U0001F600", L"DejaVu Sans"},
+      {"a double-struck capital beyond the BMP from the next family", {L"Roboto", L"DejaVu Serif"}, 400,
+       L"\U0001D538", L"DejaVu Serif"},
+      {"a CJK ideograph no font here has", {L"Roboto"}, 400, L"\u4E2D", nullptr},
+      {"an unassigned character", {L"Roboto"}, 400, L"\u0378", nullptr},
+      {"beyond the BMP where no font has it", {L"Roboto"}, 400, L"\U00020000", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (float size : {13.33f, 20.0f}) {
+      SCOPED_TRACE(size);
+      const FontHandle f = fonts_.GetFont({c.families, size, c.weight, FontStyle::Normal});
+      const char32_t cp = CodePoint(c.text);
+      // The reference: the face itself asked for by name, or another character Roboto lacks.
+      const FontHandle reference = c.drawnBy ? fonts_.GetFont({{c.drawnBy}, size, c.weight, FontStyle::Normal})
+                                             : Roboto(size, c.weight);
+      const std::wstring referenceText = c.drawnBy ? c.text : L"\u0379";
+      EXPECT_EQ(fonts_.FamilyOf(f, cp), c.drawnBy ? c.drawnBy : fonts_.Resolve(f)->family);
+
+      float adv[2] = {-1, -1}, expected[2] = {-1, -1};
+      fonts_.Advances(f, c.text.c_str(), c.text.size(), adv);
+      fonts_.Advances(reference, referenceText.c_str(), referenceText.size(), expected);
+      EXPECT_GT(adv[0], 0);
+      EXPECT_FLOAT_EQ(adv[0], expected[0]) << "the drawing face's design advance at the size";
+      if (c.text.size() == 2) EXPECT_EQ(adv[1], 0) << "the second unit of a pair takes no room";
+      float box = 0;
+      fonts_.Advances(Roboto(size, c.weight), L"\u0379", 1, &box);
+      if (c.drawnBy) EXPECT_NE(adv[0], box) << "not the empty box's advance";
+
+      const char32_t referenceCp = c.drawnBy ? cp : 0x0379;
+      for (int phase = 0; phase < GdiTextMeasurer::kGlyphPhases; ++phase) {
+        SCOPED_TRACE(phase);
+        const GdiTextMeasurer::GlyphBitmap* g = fonts_.Glyph(f, cp, phase);
+        const GdiTextMeasurer::GlyphBitmap* want = fonts_.Glyph(reference, referenceCp, phase);
+        const GdiTextMeasurer::GlyphBitmap* empty = fonts_.Glyph(Roboto(size, c.weight), 0x0379, phase);
+        ASSERT_TRUE(g && want && empty);
+        EXPECT_GT(g->width * g->height, 0) << "ink to draw";
+        EXPECT_TRUE(SameGlyph(*g, *want)) << "the drawing face's own glyph";
+        if (c.drawnBy) EXPECT_FALSE(SameGlyph(*g, *empty)) << "not the empty box";
+      }
+    }
+  }
+}
+
+TEST_F(FallbackFaces, LatinRunsMeasureTheSameBesideFallbackCharacters) {
+  // Roboto's design advances, whether or not the run or the font met other scripts before.
+  const std::wstring latin = L"C:\\Users\\Admin\\AppData\\Local\\Tessary";
+  FontHandle f = Roboto(13.33f);
+  std::vector<float> before(latin.size()), after(latin.size());
+  fonts_.Advances(f, latin.c_str(), latin.size(), before.data());
+  const std::wstring mixed = L"C:\\Users\\\u05D0\u05D1\u4E2D\U0001F600\\Tessary";
+  std::vector<float> adv(mixed.size());
+  fonts_.Advances(f, mixed.c_str(), mixed.size(), adv.data());
+  fonts_.Advances(f, latin.c_str(), latin.size(), after.data());
+  EXPECT_EQ(before, after);
+  for (std::size_t i : {0u, 1u, 2u, 3u}) EXPECT_FLOAT_EQ(adv[i], before[i]);
+  float h = 0;
+  fonts_.Advances(f, L"H", 1, &h);
+  EXPECT_NEAR(h, 1461 * 13.33f / 2048, 0.01) << "Roboto's own H";
+  EXPECT_EQ(fonts_.FamilyOf(f, L'H'), L"Roboto");
+  GdiTextMeasurer fresh(registry_);
+  FontHandle g = fresh.GetFont({{L"Roboto"}, 13.33f, 400, FontStyle::Normal});
+  std::vector<float> untouched(latin.size());
+  fresh.Advances(g, latin.c_str(), latin.size(), untouched.data());
+  EXPECT_EQ(untouched, before) << "a measurer that never met another script";
+}
+
+TEST_F(FallbackFaces, ThePainterDrawsAFallbackRunAsEachCharacterOfItsOwnFaceOnTheSameBaseline) {
+  // A path with a Hebrew folder and an emoji, drawn in one run with Roboto, against the same
+  // characters drawn one by one from the faces that have them at the measured pen positions.
+  const std::wstring text = L"a\u05D0\u05D1\U0001F600b";
+  const FontHandle f = Roboto(16);
+  const FontHandle dejavu = fonts_.GetFont({{L"DejaVu Sans"}, 16, 400, FontStyle::Normal});
+  std::vector<float> adv(text.size());
+  fonts_.Advances(f, text.c_str(), text.size(), adv.data());
+  DibSurface run(120, 30), pieces(120, 30);
+  run.Clear(0xFFFFFFFF);
+  pieces.Clear(0xFFFFFFFF);
+  const PointF origin{4.25f, 20};
+  {
+    DibPainter p(run, fonts_);
+    p.DrawTextRun(f, text.c_str(), text.size(), origin, Color::Rgb(0, 0, 0), TextDecoration::None, 0);
+  }
+  {
+    DibPainter p(pieces, fonts_);
+    float x = origin.x;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+      const bool latin = text[i] < 0x80;
+      p.DrawTextRun(latin ? f : dejavu, text.c_str() + i, pair ? 2 : 1, {x, origin.y}, Color::Rgb(0, 0, 0),
+                    TextDecoration::None, 0);
+      x += adv[i];
+      if (pair) x += adv[++i];
+    }
+  }
+  int differing = 0, inked = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) {
+      differing += run.Pixel(x, y) != pieces.Pixel(x, y);
+      inked += run.Pixel(x, y) != 0xFFFFFFFF;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(inked, 100);
 }
 
 TEST(TextMeasurerFallback, MissingFamiliesFallThroughTheListThenToASystemFont) {

@@ -389,7 +389,11 @@ void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t l
       ++pixel;
       phase = 0;
     }
-    const GdiTextMeasurer::GlyphBitmap* g = impl_->fonts.Glyph(font, text[i], phase);
+    // A surrogate pair is one glyph; its second unit takes no room.
+    char32_t c = text[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    const GdiTextMeasurer::GlyphBitmap* g = impl_->fonts.Glyph(font, c, phase);
     if (g && g->width > 0) {
       const int gx = pixel + g->left, gy = baseline - g->top;
       const PixelRect area = PixelRect{gx, gy, g->width, g->height}.Intersect(clip);
@@ -404,6 +408,7 @@ void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t l
       }
     }
     x += advances[i] + (advances[i] != 0 ? letterSpacing : 0);
+    if (pair) ++i;
   }
   if (decoration == TextDecoration::None) return;
   const FontMetrics m = impl_->fonts.Metrics(font);

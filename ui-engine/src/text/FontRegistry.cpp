@@ -129,6 +129,50 @@ std::optional<FontFileInfo> ReadFontFileInfo(const void* data, std::size_t size)
   return info;
 }
 
+std::vector<CharacterGroup> ReadSupplementaryCharacters(const void* cmapTable, std::size_t size) {
+  std::vector<CharacterGroup> groups;
+  if (!cmapTable || size < 4) return groups;
+  Reader r(static_cast<const unsigned char*>(cmapTable), size);
+  const std::uint16_t count = r.U16(2);
+  // Windows UCS-4 first, then the Unicode platform's full repertoire.
+  std::size_t best = 0;
+  int bestRank = 0;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::size_t rec = 4 + static_cast<std::size_t>(i) * 8;
+    if (!r.Has(rec, 8)) break;
+    const std::uint16_t platform = r.U16(rec), encoding = r.U16(rec + 2);
+    const std::size_t offset = r.U32(rec + 4);
+    if (!r.Has(offset, 16) || r.U16(offset) != 12) continue;
+    const int rank = platform == 3 && encoding == 10 ? 3 : platform == 0 && (encoding == 4 || encoding == 6) ? 2 : 0;
+    if (rank > bestRank) {
+      best = offset;
+      bestRank = rank;
+    }
+  }
+  if (bestRank == 0) return groups;
+  const std::size_t length = r.U32(best + 4);
+  const std::uint32_t n = r.U32(best + 12);
+  if (!r.Has(best, length) || length < 16 || n > (length - 16) / 12) return groups;
+  groups.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::size_t g = best + 16 + static_cast<std::size_t>(i) * 12;
+    const CharacterGroup group{r.U32(g), r.U32(g + 4), r.U32(g + 8)};
+    // Groups must rise and stay within Unicode; a table that breaks that is not trusted at all.
+    if (group.first > group.last || group.last > 0x10FFFF || (!groups.empty() && group.first <= groups.back().last))
+      return {};
+    if (group.last > 0xFFFF) groups.push_back(group);
+  }
+  return groups;
+}
+
+std::uint32_t GlyphOf(const std::vector<CharacterGroup>& groups, char32_t c) {
+  auto it = std::upper_bound(groups.begin(), groups.end(), c,
+                             [](char32_t v, const CharacterGroup& g) { return v < g.first; });
+  if (it == groups.begin()) return 0;
+  --it;
+  return c <= it->last ? it->glyph + (c - it->first) : 0;
+}
+
 struct FontRegistry::Entry {
   std::vector<unsigned char> bytes;  // GDI+ reads a memory font in place: kept while registered
   UniqueFontMemResource gdiFont;

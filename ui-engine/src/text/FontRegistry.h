@@ -7,6 +7,7 @@
 #include "text/TextMeasurer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,18 @@ struct FontFileInfo {
 // Parses a TrueType/OpenType font (a single font, not a collection). Nothing for bytes that
 // are not one, truncated, or without a usable family name.
 std::optional<FontFileInfo> ReadFontFileInfo(const void* data, std::size_t size);
+
+// Characters beyond the BMP of a font's 'cmap' table (its format 12 subtable, Windows or
+// Unicode platform): each group maps first..last to glyph, glyph + 1, ... Sorted, and empty
+// for a table without such a subtable or one that does not fit in its bytes.
+struct CharacterGroup {
+  char32_t first = 0;
+  char32_t last = 0;
+  std::uint32_t glyph = 0;
+};
+std::vector<CharacterGroup> ReadSupplementaryCharacters(const void* cmapTable, std::size_t size);
+// The glyph of a character in those groups; 0 (the empty box) when none maps it.
+std::uint32_t GlyphOf(const std::vector<CharacterGroup>& groups, char32_t c);
 
 // One registered face.
 struct RegisteredFace {

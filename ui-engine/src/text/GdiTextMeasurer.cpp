@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cwctype>
 #include <map>
@@ -52,12 +53,33 @@ LOGFONTW MakeLogFont(const std::wstring& family, int height, int weight, bool it
   return lf;
 }
 
+// Controls, zero-width marks, surrogate halves and noncharacters: no font is looked for.
+bool WantsFallback(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if ((c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0xFEFF) return false;
+  return (c & 0xFFFE) != 0xFFFE;
+}
+
+int CALLBACK NoteSystemFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM out) {
+  // Outline fonts only (GetGlyphOutlineW draws no others); symbol fonts map no text.
+  const auto* ntm = reinterpret_cast<const NEWTEXTMETRICW*>(tm);
+  const bool outline = (type & TRUETYPE_FONTTYPE) || (ntm->ntmFlags & (NTM_PS_OPENTYPE | NTM_TT_OPENTYPE));
+  if (outline && lf->lfCharSet != SYMBOL_CHARSET && lf->lfFaceName[0] != L'@')
+    reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(lf->lfFaceName);
+  return 1;
+}
+
+constexpr std::uint8_t kUnresolved = 0xFF;  // a character the face lacks, not yet looked up
+constexpr std::size_t kMaxFallbacks = 254;
+
 }  // namespace
 
 // One face (family, weight, style) measured once at its design size; advances of a size are
 // the design advances scaled.
 struct GdiTextMeasurer::Face {
   std::wstring family;
+  std::wstring familyLower;
   int weight = 400;
   bool italic = false;
   const RegisteredFace* registered = nullptr;
@@ -65,15 +87,43 @@ struct GdiTextMeasurer::Face {
   int unitsPerEm = 2048;
   float ascent = 0, descent = 0, lineGap = 0;
   float underlinePosition = 0, underlineSize = 0, strikeoutPosition = 0, strikeoutSize = 0;
+  // Which characters of a block of 256 the face has, filled on first use.
+  std::unordered_map<unsigned, std::bitset<256>> coverage;
+  // Beyond the BMP: the groups of the face's own character map, read when first needed.
+  std::vector<CharacterGroup> beyond;
+  bool beyondRead = false;
+};
+
+// Advances of one block of 256 UTF-16 units at a font's size. A face that has the whole block
+// needs nothing else; otherwise source tells, per character, which font draws it.
+struct GdiTextMeasurer::Block {
+  std::array<float, 256> widths{};
+  // 0: the font's own face (it has the character, or nobody does); n: fallbacks[n - 1];
+  // kUnresolved: the face lacks it and no other was looked for yet. Null when all are 0.
+  std::unique_ptr<std::array<std::uint8_t, 256>> source;
+  int unresolved = 0;
+};
+
+// A character beyond the BMP, as measured and drawn.
+struct GdiTextMeasurer::Beyond {
+  float advance = 0;
+  std::uint32_t glyph = 0;  // in the face of source
+  std::uint8_t source = 0;  // as Block::source
 };
 
 struct GdiTextMeasurer::Font {
   FontSpec request;
   Face* face = nullptr;
+  bool fallback = false;  // drawn for another font: looks for no fallbacks of its own
   UniqueFont gdiFont;  // at the whole pixel size nearest the font's; glyphs are scaled from it
   // Advances at the font's size per block of 256 UTF-16 units, filled on first use.
-  std::unordered_map<unsigned, std::array<float, 256>> blocks;
-  std::unordered_map<wchar_t, GlyphBitmap> oversampled;  // kGlyphPhases columns per pixel
+  std::unordered_map<unsigned, Block> blocks;
+  std::unordered_map<char32_t, Beyond> beyond;
+  // The faces to look in for a character the face lacks, in order; made when first needed.
+  std::vector<Face*> candidates;
+  bool candidatesMade = false;
+  std::vector<Font*> fallbacks;  // fonts of other faces at this size, in the order first needed
+  std::unordered_map<char32_t, GlyphBitmap> oversampled;  // kGlyphPhases columns per pixel
   std::unordered_map<std::uint32_t, GlyphBitmap> glyphs;  // per character and phase
   std::unique_ptr<Gdiplus::Font> gdiplusFont;
   bool gdiplusTried = false;
@@ -86,6 +136,7 @@ GdiTextMeasurer::GdiTextMeasurer(std::shared_ptr<const FontRegistry> registry)
 GdiTextMeasurer::~GdiTextMeasurer() {
   // Fonts go before the DC they were measured on.
   fonts_.clear();
+  fallbackFonts_.clear();
   faces_.clear();
 }
 
@@ -96,6 +147,7 @@ GdiTextMeasurer::Face* GdiTextMeasurer::FindOrMakeFace(const std::wstring& famil
       return f.get();
   auto face = std::make_unique<Face>();
   face->family = family;
+  face->familyLower = Lower(family);
   face->weight = weight;
   face->italic = italic;
   face->registered = registered;
@@ -145,35 +197,40 @@ GdiTextMeasurer::Face* GdiTextMeasurer::FindOrMakeFace(const std::wstring& famil
   return faces_.back().get();
 }
 
+GdiTextMeasurer::Face* GdiTextMeasurer::FaceForFamily(const std::wstring& family, const FontSpec& request) {
+  const bool italic = request.style == FontStyle::Italic;
+  if (registry_) {
+    if (const RegisteredFace* r = registry_->Find(family, request.weight, request.style)) {
+      // Bold or italic the face lacks is synthesised, as CSS does.
+      const bool synthItalic = italic && !r->info.italic;
+      const int weight = request.weight >= 600 && r->info.weight < 600 ? 700 : r->info.weight;
+      return FindOrMakeFace(r->info.family, weight, r->info.italic || synthItalic, r);
+    }
+  }
+  const std::wstring lower = Lower(family);
+  const wchar_t* const* candidates = nullptr;
+  static const wchar_t* const sans[] = {L"Segoe UI", L"Arial", L"Tahoma", L"Microsoft Sans Serif", nullptr};
+  static const wchar_t* const serif[] = {L"Times New Roman", L"Georgia", nullptr};
+  static const wchar_t* const mono[] = {L"Consolas", L"Courier New", L"Lucida Console", nullptr};
+  if (lower == L"sans-serif" || lower == L"system-ui" || lower == L"ui-sans-serif")
+    candidates = sans;
+  else if (lower == L"serif" || lower == L"ui-serif")
+    candidates = serif;
+  else if (lower == L"monospace" || lower == L"ui-monospace")
+    candidates = mono;
+  if (candidates) {
+    for (const wchar_t* const* c = candidates; *c; ++c)
+      if (SystemHasFamily(dc_.Get(), *c)) return FindOrMakeFace(*c, request.weight, italic, nullptr);
+    return nullptr;
+  }
+  if (SystemHasFamily(dc_.Get(), family)) return FindOrMakeFace(family, request.weight, italic, nullptr);
+  return nullptr;
+}
+
 GdiTextMeasurer::Face* GdiTextMeasurer::FaceFor(const FontSpec& request) {
   const bool italic = request.style == FontStyle::Italic;
-  for (const std::wstring& family : request.families) {
-    if (registry_) {
-      if (const RegisteredFace* r = registry_->Find(family, request.weight, request.style)) {
-        // Bold or italic the face lacks is synthesised, as CSS does.
-        const bool synthItalic = italic && !r->info.italic;
-        const int weight = request.weight >= 600 && r->info.weight < 600 ? 700 : r->info.weight;
-        return FindOrMakeFace(r->info.family, weight, r->info.italic || synthItalic, r);
-      }
-    }
-    const std::wstring lower = Lower(family);
-    const wchar_t* const* candidates = nullptr;
-    static const wchar_t* const sans[] = {L"Segoe UI", L"Arial", L"Tahoma", L"Microsoft Sans Serif", nullptr};
-    static const wchar_t* const serif[] = {L"Times New Roman", L"Georgia", nullptr};
-    static const wchar_t* const mono[] = {L"Consolas", L"Courier New", L"Lucida Console", nullptr};
-    if (lower == L"sans-serif" || lower == L"system-ui" || lower == L"ui-sans-serif")
-      candidates = sans;
-    else if (lower == L"serif" || lower == L"ui-serif")
-      candidates = serif;
-    else if (lower == L"monospace" || lower == L"ui-monospace")
-      candidates = mono;
-    if (candidates) {
-      for (const wchar_t* const* c = candidates; *c; ++c)
-        if (SystemHasFamily(dc_.Get(), *c)) return FindOrMakeFace(*c, request.weight, italic, nullptr);
-      continue;
-    }
-    if (SystemHasFamily(dc_.Get(), family)) return FindOrMakeFace(family, request.weight, italic, nullptr);
-  }
+  for (const std::wstring& family : request.families)
+    if (Face* face = FaceForFamily(family, request)) return face;
   // Nothing of the list exists: the system's user-interface font.
   static const wchar_t* const fallback[] = {L"Segoe UI", L"Tahoma", L"Arial", L"Microsoft Sans Serif"};
   for (const wchar_t* f : fallback)
@@ -215,6 +272,184 @@ FontMetrics GdiTextMeasurer::Metrics(FontHandle font) {
   return m;
 }
 
+bool GdiTextMeasurer::FaceHas(Face& face, char32_t c) {
+  if (!face.designFont) return false;
+  if (c > 0xFFFF) return FaceGlyphBeyond(face, c) != 0;
+  const unsigned block = static_cast<unsigned>(c) >> 8;
+  auto it = face.coverage.find(block);
+  if (it == face.coverage.end()) {
+    std::bitset<256> has;
+    wchar_t chars[256];
+    WORD indices[256];
+    for (unsigned k = 0; k < 256; ++k) chars[k] = static_cast<wchar_t>(block << 8 | k);
+    SelectedObject select(dc_.Get(), face.designFont.Get());
+    if (GetGlyphIndicesW(dc_.Get(), chars, 256, indices, GGI_MARK_NONEXISTING_GLYPHS) == 256) {
+      for (unsigned k = 0; k < 256; ++k) has[k] = indices[k] != 0xFFFF;
+    } else {
+      has.set();  // GDI can't tell: the face draws what it draws
+    }
+    it = face.coverage.emplace(block, has).first;
+  }
+  return it->second[c & 0xFF];
+}
+
+std::uint32_t GdiTextMeasurer::FaceGlyphBeyond(Face& face, char32_t c) {
+  if (!face.beyondRead) {
+    face.beyondRead = true;
+    // GetGlyphIndicesW takes no surrogate pairs: the face's own character map tells.
+    SelectedObject select(dc_.Get(), face.designFont.Get());
+    const DWORD cmap = 'c' | 'm' << 8 | 'a' << 16 | 'p' << 24;
+    const DWORD size = GetFontData(dc_.Get(), cmap, 0, nullptr, 0);
+    if (size != GDI_ERROR && size > 0) {
+      std::vector<unsigned char> table(size);
+      if (GetFontData(dc_.Get(), cmap, 0, table.data(), size) == size)
+        face.beyond = ReadSupplementaryCharacters(table.data(), table.size());
+    }
+  }
+  return GlyphOf(face.beyond, c);
+}
+
+const std::vector<std::wstring>& GdiTextMeasurer::SystemFamilies() {
+  if (!systemFamiliesRead_) {
+    systemFamiliesRead_ = true;
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(dc_.Get(), &lf, NoteSystemFamily, reinterpret_cast<LPARAM>(&systemFamilies_), 0);
+    std::sort(systemFamilies_.begin(), systemFamilies_.end());
+    systemFamilies_.erase(std::unique(systemFamilies_.begin(), systemFamilies_.end()), systemFamilies_.end());
+  }
+  return systemFamilies_;
+}
+
+const std::vector<GdiTextMeasurer::Face*>& GdiTextMeasurer::Candidates(Font& f) {
+  if (f.candidatesMade) return f.candidates;
+  f.candidatesMade = true;
+  auto add = [&](Face* face) {
+    if (!face || face == f.face || !face->designFont || face->familyLower == f.face->familyLower) return;
+    if (std::find(f.candidates.begin(), f.candidates.end(), face) == f.candidates.end()) f.candidates.push_back(face);
+  };
+  // The page's own list first, then the fonts Windows has for the scripts (any other font of
+  // the system comes after these, in SourceOf).
+  for (const std::wstring& family : f.request.families) add(FaceForFamily(family, f.request));
+  static const wchar_t* const scripts[] = {
+      L"Segoe UI",   L"Segoe UI Symbol", L"Microsoft YaHei", L"Yu Gothic",     L"Meiryo",
+      L"Malgun Gothic", L"Microsoft JhengHei", L"SimSun",  L"Nirmala UI",    L"Leelawadee UI",
+      L"Ebrima",     L"Segoe UI Emoji",  L"Arial Unicode MS", L"Tahoma"};
+  const bool italic = f.request.style == FontStyle::Italic;
+  for (const wchar_t* family : scripts)
+    if (SystemHasFamily(dc_.Get(), family)) add(FindOrMakeFace(family, f.request.weight, italic, nullptr));
+  return f.candidates;
+}
+
+GdiTextMeasurer::Face* GdiTextMeasurer::SystemFace(int weight, bool italic, std::size_t index) {
+  // Made only when a search gets that far: most characters are found long before.
+  auto it = std::find_if(systemFaces_.begin(), systemFaces_.end(),
+                         [&](const SystemFaces& s) { return s.weight == weight && s.italic == italic; });
+  if (it == systemFaces_.end()) {
+    systemFaces_.push_back({weight, italic, std::vector<Face*>(SystemFamilies().size(), nullptr)});
+    it = systemFaces_.end() - 1;
+  }
+  Face*& face = it->faces[index];
+  if (!face) face = FindOrMakeFace(SystemFamilies()[index], weight, italic, nullptr);
+  return face;
+}
+
+std::uint8_t GdiTextMeasurer::SourceOf(Font& f, char32_t c) {
+  if (f.fallback || !WantsFallback(c)) return 0;
+  Face* found = nullptr;
+  for (Face* face : Candidates(f)) {
+    if (FaceHas(*face, c)) {
+      found = face;
+      break;
+    }
+  }
+  const bool italic = f.request.style == FontStyle::Italic;
+  for (std::size_t i = 0; !found && i < SystemFamilies().size(); ++i) {
+    Face* face = SystemFace(f.request.weight, italic, i);
+    if (face != f.face && face->familyLower != f.face->familyLower && FaceHas(*face, c)) found = face;
+  }
+  if (Face* face = found) {
+    for (std::size_t i = 0; i < f.fallbacks.size(); ++i)
+      if (f.fallbacks[i]->face == face) return static_cast<std::uint8_t>(i + 1);
+    if (f.fallbacks.size() >= kMaxFallbacks) return 0;
+    auto font = std::make_unique<Font>();
+    font->request = FontSpec{{face->family}, f.request.sizePx, f.request.weight, f.request.style};
+    font->face = face;
+    font->fallback = true;
+    font->resolved = ResolvedFont{face->family, face->weight, face->italic, f.request.sizePx, face->registered != nullptr};
+    f.fallbacks.push_back(font.get());
+    fallbackFonts_.push_back(std::move(font));
+    return static_cast<std::uint8_t>(f.fallbacks.size());
+  }
+  return 0;
+}
+
+GdiTextMeasurer::Block& GdiTextMeasurer::BlockOf(Font& f, unsigned block) {
+  auto it = f.blocks.find(block);
+  if (it != f.blocks.end()) return it->second;
+  Block b;
+  const float scale = f.request.sizePx / static_cast<float>(f.face->unitsPerEm);
+  {
+    SelectedObject select(dc_.Get(), f.face->designFont.Get());
+    INT raw[256] = {};
+    const UINT first = block << 8;
+    if (GetCharWidth32W(dc_.Get(), first, first + 255, raw)) {
+      for (int k = 0; k < 256; ++k) b.widths[k] = static_cast<float>(raw[k]) * scale;
+    }
+  }
+  // Controls and the zero-width marks take no room.
+  if (block == 0) {
+    for (int k = 0; k < 0x20; ++k) b.widths[k] = 0;
+    b.widths[0x7F] = 0;
+  }
+  if (block == 0x20) {
+    for (int k : {0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x60}) b.widths[k] = 0;
+  }
+  if (block == 0xFE) b.widths[0xFF] = 0;
+  // Characters the face lacks are looked up one by one when first met: a block is seldom used
+  // whole, and a face that has it all costs nothing more.
+  if (!f.fallback) {
+    for (unsigned k = 0; k < 256; ++k) {
+      const char32_t c = static_cast<char32_t>(block << 8 | k);
+      if (!WantsFallback(c) || FaceHas(*f.face, c)) continue;
+      if (!b.source) b.source = std::make_unique<std::array<std::uint8_t, 256>>();
+      (*b.source)[k] = kUnresolved;
+      ++b.unresolved;
+    }
+  }
+  return f.blocks.emplace(block, std::move(b)).first->second;
+}
+
+void GdiTextMeasurer::ResolveMissing(Font& f, Block& b, unsigned block, unsigned k) {
+  const char32_t c = static_cast<char32_t>(block << 8 | k);
+  const std::uint8_t source = SourceOf(f, c);
+  (*b.source)[k] = source;
+  --b.unresolved;
+  if (source) b.widths[k] = BlockOf(*f.fallbacks[source - 1], block).widths[k];
+}
+
+const GdiTextMeasurer::Beyond& GdiTextMeasurer::BeyondOf(Font& f, char32_t c) {
+  auto it = f.beyond.find(c);
+  if (it != f.beyond.end()) return it->second;
+  Beyond b;
+  Face* face = f.face;
+  b.glyph = FaceGlyphBeyond(*face, c);
+  if (b.glyph == 0) {
+    b.source = SourceOf(f, c);
+    if (b.source) {
+      face = f.fallbacks[b.source - 1]->face;
+      b.glyph = FaceGlyphBeyond(*face, c);
+    }
+  }
+  // The design advance of that glyph (glyph 0, the empty box, when nobody has it).
+  SelectedObject select(dc_.Get(), face->designFont.Get());
+  WORD glyph = static_cast<WORD>(b.glyph);
+  INT width = 0;
+  if (b.glyph <= 0xFFFF && GetCharWidthI(dc_.Get(), 0, 1, &glyph, &width))
+    b.advance = static_cast<float>(width) * f.request.sizePx / static_cast<float>(face->unitsPerEm);
+  return f.beyond.emplace(c, b).first->second;
+}
+
 void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t length, float* out) {
   if (font.id == 0 || font.id > fonts_.size() || !(fonts_[font.id - 1]->request.sizePx > 0) ||
       !fonts_[font.id - 1]->face->designFont) {
@@ -224,47 +459,52 @@ void GdiTextMeasurer::Advances(FontHandle font, const wchar_t* text, std::size_t
   // The design advances scaled to the size, unhinted: glyphs are drawn at their fractional
   // pen positions (Glyph's phases), so the spacing is the face's own at every size.
   Font& f = *fonts_[font.id - 1];
-  const float scale = f.request.sizePx / static_cast<float>(f.face->unitsPerEm);
-  HFONT design = f.face->designFont.Get();
-  std::unique_ptr<SelectedObject> selected;  // only when a block must be measured
+  Block* last = nullptr;
+  unsigned lastBlock = ~0u;
   for (std::size_t i = 0; i < length; ++i) {
     const wchar_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), design);
-      SIZE size{};
-      GetTextExtentPoint32W(dc_.Get(), text + i, 2, &size);
-      out[i] = static_cast<float>(size.cx) * scale;
+      const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      out[i] = BeyondOf(f, cp).advance;
       out[++i] = 0;
       continue;
     }
     const unsigned block = static_cast<unsigned>(c) >> 8;
-    auto it = f.blocks.find(block);
-    if (it == f.blocks.end()) {
-      if (!selected) selected = std::make_unique<SelectedObject>(dc_.Get(), design);
-      std::array<float, 256> widths{};
-      INT raw[256] = {};
-      const UINT first = block << 8;
-      if (GetCharWidth32W(dc_.Get(), first, first + 255, raw)) {
-        for (int k = 0; k < 256; ++k) widths[k] = static_cast<float>(raw[k]) * scale;
-      }
-      // Controls and the zero-width marks take no room.
-      if (block == 0) {
-        for (int k = 0; k < 0x20; ++k) widths[k] = 0;
-        widths[0x7F] = 0;
-      }
-      if (block == 0x20) {
-        for (int k : {0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x60}) widths[k] = 0;
-      }
-      if (block == 0xFE) widths[0xFF] = 0;
-      it = f.blocks.emplace(block, widths).first;
+    if (block != lastBlock) {
+      last = &BlockOf(f, block);
+      lastBlock = block;
     }
-    out[i] = it->second[c & 0xFF];
+    const unsigned k = c & 0xFF;
+    if (last->unresolved && (*last->source)[k] == kUnresolved) ResolveMissing(f, *last, block, k);
+    out[i] = last->widths[k];
   }
 }
 
-HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
-  if (font.id == 0 || font.id > fonts_.size()) return nullptr;
-  Font& f = *fonts_[font.id - 1];
+GdiTextMeasurer::Font* GdiTextMeasurer::DrawingFont(Font& f, char32_t c, std::uint32_t& glyphIndex) {
+  glyphIndex = 0;
+  std::uint8_t source = 0;
+  if (c > 0xFFFF) {
+    const Beyond& b = BeyondOf(f, c);
+    glyphIndex = b.glyph;
+    source = b.source;
+  } else if (f.face->designFont) {
+    Block& b = BlockOf(f, static_cast<unsigned>(c) >> 8);
+    const unsigned k = c & 0xFF;
+    if (b.source) {
+      if ((*b.source)[k] == kUnresolved) ResolveMissing(f, b, static_cast<unsigned>(c) >> 8, k);
+      source = (*b.source)[k];
+    }
+  }
+  return source ? f.fallbacks[source - 1] : &f;
+}
+
+std::wstring GdiTextMeasurer::FamilyOf(FontHandle font, char32_t c) {
+  if (font.id == 0 || font.id > fonts_.size()) return {};
+  std::uint32_t glyph = 0;
+  return DrawingFont(*fonts_[font.id - 1], c, glyph)->face->family;
+}
+
+HFONT GdiTextMeasurer::SizedFont(Font& f) {
   if (!(f.request.sizePx > 0)) return nullptr;
   if (!f.gdiFont) {
     LOGFONTW lf = MakeLogFont(f.face->family, -std::max(1, static_cast<int>(std::lround(f.request.sizePx))),
@@ -272,6 +512,11 @@ HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
     f.gdiFont.Reset(CreateFontIndirectW(&lf));
   }
   return f.gdiFont.Get();
+}
+
+HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
+  if (font.id == 0 || font.id > fonts_.size()) return nullptr;
+  return SizedFont(*fonts_[font.id - 1]);
 }
 
 namespace {
@@ -288,20 +533,24 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
-const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Oversampled(Font& f, HFONT sized, wchar_t c) {
+const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Oversampled(Font& f, HFONT sized, char32_t c,
+                                                                 std::uint32_t glyphIndex) {
   auto it = f.oversampled.find(c);
   if (it != f.oversampled.end()) return &it->second;
   // Rendered kGlyphPhases times as wide (and scaled from the whole pixel size the GDI font has
-  // to the true size), so each phase is a box filter over its columns.
+  // to the true size), so each phase is a box filter over its columns. Beyond the BMP by the
+  // glyph's index, which GDI takes where it takes no such character.
   GlyphBitmap glyph;
   SelectedObject select(dc_.Get(), sized);
   GLYPHMETRICS gm{};
   const double k = f.request.sizePx / std::max(1L, std::lround(f.request.sizePx));
   const MAT2 stretch{ToFixed(kGlyphPhases * k), ToFixed(0), ToFixed(0), ToFixed(k)};
-  const DWORD size = GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &stretch);
+  const UINT format = c > 0xFFFF ? GGO_GRAY8_BITMAP | GGO_GLYPH_INDEX : GGO_GRAY8_BITMAP;
+  const UINT code = c > 0xFFFF ? glyphIndex : static_cast<UINT>(c);
+  const DWORD size = GetGlyphOutlineW(dc_.Get(), code, format, &gm, 0, nullptr, &stretch);
   if (size != GDI_ERROR && size > 0 && gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0) {
     std::vector<std::uint8_t> raw(size);
-    if (GetGlyphOutlineW(dc_.Get(), c, GGO_GRAY8_BITMAP, &gm, size, raw.data(), &stretch) != GDI_ERROR) {
+    if (GetGlyphOutlineW(dc_.Get(), code, format, &gm, size, raw.data(), &stretch) != GDI_ERROR) {
       // Rows are padded to four bytes; levels run 0..64.
       const int w = static_cast<int>(gm.gmBlackBoxX), h = static_cast<int>(gm.gmBlackBoxY);
       const std::size_t pitch = (static_cast<std::size_t>(w) + 3) & ~static_cast<std::size_t>(3);
@@ -321,15 +570,19 @@ const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Oversampled(Font& f, HFONT 
   return &f.oversampled.emplace(c, std::move(glyph)).first->second;
 }
 
-const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Glyph(FontHandle font, wchar_t c, int phase) {
-  HFONT sized = GdiFont(font);
-  if (!sized) return nullptr;
+const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Glyph(FontHandle font, char32_t c, int phase) {
+  if (!GdiFont(font)) return nullptr;
   phase = std::clamp(phase, 0, kGlyphPhases - 1);
   Font& f = *fonts_[font.id - 1];
   const std::uint32_t key = static_cast<std::uint32_t>(c) * kGlyphPhases + static_cast<std::uint32_t>(phase);
   auto it = f.glyphs.find(key);
   if (it != f.glyphs.end()) return &it->second;
-  const GlyphBitmap& wide = *Oversampled(f, sized, c);
+  // From the face that has the character, at this size and on this baseline.
+  std::uint32_t glyphIndex = 0;
+  Font& drawing = *DrawingFont(f, c, glyphIndex);
+  HFONT sized = SizedFont(drawing);
+  if (!sized) return nullptr;
+  const GlyphBitmap& wide = *Oversampled(drawing, sized, c, glyphIndex);
   GlyphBitmap glyph;
   if (wide.width > 0) {
     // The pen sits phase columns into its pixel: whole pixels of the shifted wide glyph.

@@ -3,6 +3,9 @@
 // measuring is cheap; the painter places each glyph at its fractional pen position using the
 // glyph bitmap of the nearest phase (Glyph), so drawn text is as wide as measured text.
 // Vertical metrics come from the face's design units.
+// A character the chosen face lacks is measured and drawn from the first face that has it:
+// the other families of the request, then the usual fonts of the system for scripts, then
+// any font of the system; with none, the face's own empty box stays.
 #pragma once
 
 #include "paint/GdiHandles.h"
@@ -56,20 +59,49 @@ class GdiTextMeasurer : public TextMeasurer {
     int height = 0;
     std::vector<std::uint8_t> coverage;
   };
+  // c is a code point: a surrogate pair's glyph is asked for as one character.
   static constexpr int kGlyphPhases = 4;
-  const GlyphBitmap* Glyph(FontHandle font, wchar_t c, int phase = 0);
+  const GlyphBitmap* Glyph(FontHandle font, char32_t c, int phase = 0);
+
+  // The GDI family of the face that draws c in this font (its own, or the fallback that has
+  // it); empty for an unknown handle.
+  std::wstring FamilyOf(FontHandle font, char32_t c);
 
  private:
   struct Face;
   struct Font;
+  struct Block;
+  struct Beyond;
   Face* FaceFor(const FontSpec& request);
-  const GlyphBitmap* Oversampled(Font& f, HFONT sized, wchar_t c);
+  Face* FaceForFamily(const std::wstring& family, const FontSpec& request);
   Face* FindOrMakeFace(const std::wstring& family, int weight, bool italic, const RegisteredFace* registered);
+  bool FaceHas(Face& face, char32_t c);
+  std::uint32_t FaceGlyphBeyond(Face& face, char32_t c);
+  Block& BlockOf(Font& f, unsigned block);
+  void ResolveMissing(Font& f, Block& b, unsigned block, unsigned k);
+  const Beyond& BeyondOf(Font& f, char32_t c);
+  std::uint8_t SourceOf(Font& f, char32_t c);
+  const std::vector<Face*>& Candidates(Font& f);
+  const std::vector<std::wstring>& SystemFamilies();
+  Face* SystemFace(int weight, bool italic, std::size_t index);
+  Font* DrawingFont(Font& f, char32_t c, std::uint32_t& glyphIndex);
+  HFONT SizedFont(Font& f);
+  const GlyphBitmap* Oversampled(Font& f, HFONT sized, char32_t c, std::uint32_t glyphIndex);
 
   std::shared_ptr<const FontRegistry> registry_;
   UniqueMemoryDc dc_;
   std::vector<std::unique_ptr<Face>> faces_;
   std::vector<std::unique_ptr<Font>> fonts_;
+  // Fonts of fallback faces at the sizes they were needed (no handles of their own).
+  std::vector<std::unique_ptr<Font>> fallbackFonts_;
+  std::vector<std::wstring> systemFamilies_;
+  bool systemFamiliesRead_ = false;
+  struct SystemFaces {
+    int weight;
+    bool italic;
+    std::vector<Face*> faces;  // per system family, made when a search first reaches it
+  };
+  std::vector<SystemFaces> systemFaces_;
 };
 
 }  // namespace UiEngine
