@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "DomDump.h"
 #include "html/HtmlParser.h"
@@ -99,6 +100,46 @@ TEST(HtmlParser, CharacterReferences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(Fragment(c.html), c.expected);
+  }
+}
+
+// Text is read in runs up to the next '<', a few bytes at a time: what a run holds must not
+// depend on where it starts or ends, nor on how long it is.
+TEST(HtmlParser, TextRunsOfAnyLengthAndEnding) {
+  const Case cases[] = {
+      {"invalid UTF-8 cut by a tag", "a\xC3<b>x</b>", "\"a\xEF\xBF\xBD\",b(\"x\")"},
+      {"a sequence split by a tag", "\xE2\x82<i>\xAC</i>", "\"\xEF\xBF\xBD\",i(\"\xEF\xBF\xBD\")"},
+      {"reference cut by a tag", "a&amp<b></b>", "\"a&amp\",b"},
+      {"ampersand before a tag", "a&<b>c</b>", "\"a&\",b(\"c\")"},
+      {"text after a stray < joins", "ab<3 cd<b></b>", "\"ab<3 cd\",b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Fragment(c.html), c.expected);
+  }
+  // Every length up to past the first few words, a reference or a non-ASCII letter at each
+  // place, before a tag and at the end; and runs longer than any buffer a reader may use.
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t n : {511u, 512u, 513u, 1024u, 1031u, 5000u}) lengths.push_back(n);
+  for (std::size_t n : lengths) {
+    for (std::size_t at = 0; at <= n; at += n > 40 ? n / 3 + 1 : 1) {
+      for (const char* special : {"", "&amp;", "\xC3\xBC"}) {
+        std::string html, text;
+        for (std::size_t k = 0; k < n; ++k) {
+          if (k == at) {
+            html += special;
+            text += std::string(special) == "&amp;" ? "&" : special;
+          }
+          html += static_cast<char>('a' + k % 26);
+          text += static_cast<char>('a' + k % 26);
+        }
+        SCOPED_TRACE("length " + std::to_string(n) + ", at " + std::to_string(at) + ", " + special);
+        EXPECT_EQ(Fragment(html), "\"" + text + "\"");
+        EXPECT_EQ(Fragment(html + "<b>x</b>"), "\"" + text + "\",b(\"x\")");
+        if (HasFailure()) return;
+      }
+    }
   }
 }
 
