@@ -1,6 +1,6 @@
-// Copying a short name or value into a std::string without a call into the C library:
-// assign() and the string's own copies go through memcpy, which here is a call into another
-// module for a handful of bytes, several times per parsed element.
+// Copying and comparing short names and values without a call into the C library: assign(),
+// the string's own copies and its comparisons go through memcpy and memcmp, which here are
+// calls into another module for a handful of bytes, several times per parsed element.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,14 @@ inline void AssignShort(std::string& s, std::string_view v) {
   }
   s.clear();  // the string's own buffer holds 15 characters: no allocation below
   for (char c : v) s.push_back(c);
+}
+
+// Equal bytes, compared here for the same reason (the parser's names are a few bytes long).
+inline bool SameShort(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k]) return false;
+  return true;
 }
 
 }  // namespace UiEngine

@@ -60,14 +60,6 @@ inline const char* ScanText(const char* p, const char* end, unsigned& seen) {
   }
 }
 
-// Equal names, compared here: the C library's memcmp is a call into another module.
-inline bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (a[k] != b[k]) return false;
-  return true;
-}
-
 enum TagFlag : unsigned {
   kVoid = 1,
   kRawText = 2,
@@ -183,7 +175,7 @@ TagInfo LookUpTag(std::string_view t) {
   const unsigned c = static_cast<unsigned char>(t[0]) - 'a';
   if (c >= 26) return {};
   for (std::size_t k = kKnownTagIndex.first[c]; k < kKnownTagIndex.first[c + 1]; ++k)
-    if (SameName(kKnownTags[k].name, t)) return {kKnownTags[k].id, kKnownTags[k].flags};
+    if (SameShort(kKnownTags[k].name, t)) return {kKnownTags[k].id, kKnownTags[k].flags};
   return {};
 }
 
@@ -564,11 +556,11 @@ class TreeBuilder {
     for (std::size_t k = 0; k < count; ++k) {
       const std::string& name = attrs[k].name;
       bool first = true;  // of its name: the first wins
-      for (std::size_t m = 0; m < k && first; ++m) first = !SameName(attrs[m].name, name);
+      for (std::size_t m = 0; m < k && first; ++m) first = !SameShort(attrs[m].name, name);
       if (!first) continue;
       e->AddParsedAttribute(name, attrs[k].value);
-      if (SameName(name, "disabled")) state |= STATE_DISABLED;
-      if (SameName(name, "checked") || (info.id == kTagOption && SameName(name, "selected"))) state |= STATE_CHECKED;
+      if (SameShort(name, "disabled")) state |= STATE_DISABLED;
+      if (SameShort(name, "checked") || (info.id == kTagOption && SameShort(name, "selected"))) state |= STATE_CHECKED;
     }
     if (state) e->SetState(state, 0);
     const bool raw = flags & (kRawText | kEscapableRawText);
@@ -632,7 +624,7 @@ class TreeBuilder {
         break;
     }
     for (std::size_t k = stack_.size(); k-- > 1;) {
-      if (info.id != kTagOther ? stack_[k].id == info.id : SameName(stack_[k].e->tag(), tag)) {
+      if (info.id != kTagOther ? stack_[k].id == info.id : SameShort(stack_[k].e->tag(), tag)) {
         stack_.resize(k);
         // Keep the body open in a page: content after it still belongs to it.
         return;
