@@ -204,11 +204,14 @@ TEST_F(FallbackFaces, CharactersRobotoLacksTakeTheAdvanceAndTheGlyphOfTheFirstFa
     int weight;
     std::wstring text;        // one character
     const wchar_t* drawnBy;   // the face expected to draw it; null: Roboto's empty box
+    FontStyle style = FontStyle::Normal;
   };
   const Case cases[] = {
       {"Hebrew alef from the system's font", {L"Roboto"}, 400, L"\u05D0", L"DejaVu Sans"},
       {"Arabic beh from the system's font", {L"Roboto"}, 400, L"\u0628", L"DejaVu Sans"},
       {"Hebrew alef in bold from the bold system face", {L"Roboto"}, 700, L"\u05D0", L"DejaVu Sans"},
+      {"Hebrew bet in italic from the oblique system face", {L"Roboto"}, 400, L"\u05D1", L"DejaVu Sans",
+       FontStyle::Italic},
       {"Armenian from the page's next family first", {L"Roboto", L"DejaVu Serif"}, 400, L"\u0531", L"DejaVu Serif"},
       {"Hebrew past a next family that lacks it", {L"Roboto", L"DejaVu Serif"}, 400, L"\u05D0", L"DejaVu Sans"},
       {"an emoji beyond the BMP from the system's font", {L"Roboto"}, 400, L"\U0001F600", L"DejaVu Sans"},
@@ -222,11 +225,11 @@ TEST_F(FallbackFaces, CharactersRobotoLacksTakeTheAdvanceAndTheGlyphOfTheFirstFa
     SCOPED_TRACE(c.label);
     for (float size : {13.33f, 20.0f}) {
       SCOPED_TRACE(size);
-      const FontHandle f = fonts_.GetFont({c.families, size, c.weight, FontStyle::Normal});
+      const FontHandle f = fonts_.GetFont({c.families, size, c.weight, c.style});
       const char32_t cp = CodePoint(c.text);
       // The reference: the face itself asked for by name, or another character Roboto lacks.
-      const FontHandle reference = c.drawnBy ? fonts_.GetFont({{c.drawnBy}, size, c.weight, FontStyle::Normal})
-                                             : Roboto(size, c.weight);
+      const FontHandle reference = c.drawnBy ? fonts_.GetFont({{c.drawnBy}, size, c.weight, c.style})
+                                             : Roboto(size, c.weight, c.style);
       const std::wstring referenceText = c.drawnBy ? c.text : L"\u0379";
       EXPECT_EQ(fonts_.FamilyOf(f, cp), c.drawnBy ? c.drawnBy : fonts_.Resolve(f)->family);
 
@@ -237,7 +240,7 @@ TEST_F(FallbackFaces, CharactersRobotoLacksTakeTheAdvanceAndTheGlyphOfTheFirstFa
       EXPECT_FLOAT_EQ(adv[0], expected[0]) << "the drawing face's design advance at the size";
       if (c.text.size() == 2) EXPECT_EQ(adv[1], 0) << "the second unit of a pair takes no room";
       float box = 0;
-      fonts_.Advances(Roboto(size, c.weight), L"\u0379", 1, &box);
+      fonts_.Advances(Roboto(size, c.weight, c.style), L"\u0379", 1, &box);
       if (c.drawnBy) EXPECT_NE(adv[0], box) << "not the empty box's advance";
 
       const char32_t referenceCp = c.drawnBy ? cp : 0x0379;
@@ -245,7 +248,7 @@ TEST_F(FallbackFaces, CharactersRobotoLacksTakeTheAdvanceAndTheGlyphOfTheFirstFa
         SCOPED_TRACE(phase);
         const GdiTextMeasurer::GlyphBitmap* g = fonts_.Glyph(f, cp, phase);
         const GdiTextMeasurer::GlyphBitmap* want = fonts_.Glyph(reference, referenceCp, phase);
-        const GdiTextMeasurer::GlyphBitmap* empty = fonts_.Glyph(Roboto(size, c.weight), 0x0379, phase);
+        const GdiTextMeasurer::GlyphBitmap* empty = fonts_.Glyph(Roboto(size, c.weight, c.style), 0x0379, phase);
         ASSERT_TRUE(g && want && empty);
         EXPECT_GT(g->width * g->height, 0) << "ink to draw";
         EXPECT_TRUE(SameGlyph(*g, *want)) << "the drawing face's own glyph";

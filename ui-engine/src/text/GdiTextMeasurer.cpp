@@ -294,6 +294,7 @@ bool GdiTextMeasurer::FaceHas(Face& face, char32_t c) {
 }
 
 std::uint32_t GdiTextMeasurer::FaceGlyphBeyond(Face& face, char32_t c) {
+  if (!face.designFont) return 0;
   if (!face.beyondRead) {
     face.beyondRead = true;
     // GetGlyphIndicesW takes no surrogate pairs: the face's own character map tells.
@@ -442,11 +443,13 @@ const GdiTextMeasurer::Beyond& GdiTextMeasurer::BeyondOf(Font& f, char32_t c) {
     }
   }
   // The design advance of that glyph (glyph 0, the empty box, when nobody has it).
-  SelectedObject select(dc_.Get(), face->designFont.Get());
-  WORD glyph = static_cast<WORD>(b.glyph);
-  INT width = 0;
-  if (b.glyph <= 0xFFFF && GetCharWidthI(dc_.Get(), 0, 1, &glyph, &width))
-    b.advance = static_cast<float>(width) * f.request.sizePx / static_cast<float>(face->unitsPerEm);
+  if (face->designFont) {
+    SelectedObject select(dc_.Get(), face->designFont.Get());
+    WORD glyph = static_cast<WORD>(b.glyph);
+    INT width = 0;
+    if (b.glyph <= 0xFFFF && GetCharWidthI(dc_.Get(), 0, 1, &glyph, &width))
+      b.advance = static_cast<float>(width) * f.request.sizePx / static_cast<float>(face->unitsPerEm);
+  }
   return f.beyond.emplace(c, b).first->second;
 }
 
