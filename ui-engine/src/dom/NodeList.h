@@ -51,6 +51,9 @@ class NodeList {
   reverse_iterator rend() { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  const RefPtr<Node>* data() const { return data_; }
 
   void reserve(std::size_t n) {
     if (n > cap_) Grow(n);
