@@ -250,6 +250,21 @@ TEST(Dom, LeavingTheDocumentDropsLayoutData) {
   EXPECT_TRUE(gone);
 }
 
+TEST(Dom, FreeingASubtreeDetachesTheNodesHeldInIt) {
+  Document doc(L"app://base/p.htm");
+  doc.body()->SetHtml("<div><p><b>x</b>y</p><p>z</p></div><i>w</i>", SIH_REPLACE_CONTENT);
+  Element* div = doc.body()->firstChild()->AsElement();
+  RefPtr<Element> b(div->firstChild()->AsElement()->firstChild()->AsElement());
+  HELEMENT second = div->children()[1]->AsElement()->handle();
+  doc.body()->RemoveAllChildren();
+  EXPECT_TRUE(doc.body()->children().empty());
+  EXPECT_EQ(Element::FromHandle(second), nullptr) << "freed with its parent";
+  EXPECT_EQ(b->parent(), nullptr);
+  EXPECT_FALSE(b->inDocument());
+  EXPECT_EQ(b->firstChild()->parent(), b.get());
+  EXPECT_EQ(Dump(*b), "b(\"x\")");
+}
+
 TEST(Dom, DeepTreeIsFreedWithoutRecursion) {
   RefPtr<Element> root = MakeRef<Element>("div");
   Element* e = root.get();

@@ -61,18 +61,24 @@ RefPtr<Element> Element::NewParsed(std::string_view tag) {
 }
 
 Element::~Element() {
-  // Free the subtree without recursion: a deep tree must not exhaust the stack.
-  std::vector<RefPtr<Node>> pending = children_.TakeAll();
+  // Free the subtree without recursion: a deep tree must not exhaust the stack. A child that
+  // only this element holds and that has children of its own waits in `pending` until its
+  // children are taken the same way; every other child is released with the list.
+  std::vector<RefPtr<Node>> pending;
+  auto take = [&pending](NodeList& children) {
+    for (auto& c : children) {
+      c->parent_ = nullptr;
+      c->index_ = 0;
+      if (c->refCount() == 1 && c->isElement() && !static_cast<Element*>(c.get())->children_.empty())
+        pending.push_back(std::move(c));
+    }
+    children.clear();
+  };
+  take(children_);
   while (!pending.empty()) {
     RefPtr<Node> n = std::move(pending.back());
     pending.pop_back();
-    n->parent_ = nullptr;
-    n->index_ = 0;
-    if (n->refCount() == 1 && n->isElement()) {
-      Element* e = static_cast<Element*>(n.get());
-      for (auto& c : e->children_) pending.push_back(std::move(c));
-      e->children_.clear();
-    }
+    take(static_cast<Element*>(n.get())->children_);
   }
 }
 
@@ -234,7 +240,17 @@ RefPtr<Node> Element::RemoveChild(std::size_t index) {
 }
 
 void Element::RemoveAllChildren() {
-  TakeChildren();  // releases the nodes no one else holds
+  if (children_.empty()) return;
+  for (auto& n : children_) {
+    n->parent_ = nullptr;
+    n->index_ = 0;
+    if (Element* e = n->AsElement())
+      e->DetachSubtree();
+    else
+      n->document_ = nullptr;
+  }
+  children_.clear();  // releases the nodes no one else holds
+  MarkLayoutDirty();
 }
 
 void Element::InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes) {
