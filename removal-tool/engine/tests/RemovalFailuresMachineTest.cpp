@@ -149,7 +149,7 @@ TEST_F(RemovalOutcome, A1603WithNoOtherRelatedProductIsCleanedUpWithoutASecondRu
   };
   TestSupport::ChildRuns msiexec(L"msiexec.exe");
   finder->Remove();
-  EXPECT_EQ(1u, msiexec.Stop()) << "the retry found no related product";
+  EXPECT_EQ(1u, msiexec.Stop()) << "the retry found no related product; exit codes: " << msiexec.ExitCodes();
 
   const std::vector<std::wstring> texts{L"Stopping services...",
                                         L"Uninstalling: startup",
@@ -209,7 +209,7 @@ TEST_F(RemovalOutcome, A1603TwiceStopsTheRemovalAfterTheRetryRanForTheOtherRelat
   } catch (unsigned thrown) {
     code = thrown;
   }
-  EXPECT_EQ(2u, msiexec.Stop());
+  EXPECT_EQ(2u, msiexec.Stop()) << "exit codes: " << msiexec.ExitCodes();
   EXPECT_EQ(1603u, code);
   EXPECT_EQ((std::vector<std::wstring>{L"Stopping services...", L"Uninstalling: brantic", L"Stopping services...",
                                        L"Removing component's references for brantic"}),
@@ -245,7 +245,7 @@ TEST_F(RemovalOutcome, A1612ThenARetryEndingWith0GoesOn) {
   finder->Search();
   TestSupport::ChildRuns msiexec(L"msiexec.exe");
   finder->Remove();
-  EXPECT_EQ(2u, msiexec.Stop()) << "1612, then the other product's uninstall";
+  EXPECT_EQ(2u, msiexec.Stop()) << "1612, then the other product's uninstall; exit codes: " << msiexec.ExitCodes();
 
   EXPECT_EQ((std::vector<std::wstring>{L"Stopping services...", L"Uninstalling: brantic", L"Stopping services...",
                                        L"Removing component's references for brantic", L"Removing Shortcuts...",
@@ -271,7 +271,7 @@ TEST_F(RemovalOutcome, AModuleInstalledInBothBitnessesLosesBothPackages) {
   finder->Search();
   TestSupport::ChildRuns msiexec(L"msiexec.exe");
   finder->Remove();
-  EXPECT_EQ(2u, msiexec.Stop());
+  EXPECT_EQ(2u, msiexec.Stop()) << "exit codes: " << msiexec.ExitCodes();
 
   ASSERT_EQ(1u, recorder.finished.size());
   for (const auto* package : {&Packages::OrvelX64, &Packages::OrvelX86}) {

@@ -1,11 +1,13 @@
 #include "TestSupport/Processes.h"
 
 #include "TestSupport/TestSupport.h"
+#include "WinCommon/Handles.h"
 
 #include <gtest/gtest.h>
 
 #include <psapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <filesystem>
@@ -141,9 +143,27 @@ long SuspendCount(DWORD processId) {
 struct ChildRuns::State {
   std::wstring exeName;
   std::atomic<bool> stop{false};
-  // A run is its process id with its creation time: ids are reused.
-  std::set<std::pair<DWORD, ULONGLONG>> seen;
+  // A run is its process id, held open: while a handle to a process is open its id is not
+  // given to another, so ids seen stay distinct runs. (Its creation time is no key: Wine
+  // reports another one while a process starts.)
+  std::set<DWORD> seen;
+  // Each run's process, in the order seen, for its exit code.
+  std::vector<WinCommon::KernelHandle> processes;
 };
+
+namespace {
+
+// The parent of an open process, read from the process itself: the snapshot's entry may
+// already name an id that a newer process took over.
+DWORD ParentOf(HANDLE process) {
+  PROCESS_BASIC_INFORMATION info{};
+  ULONG length = 0;
+  if (NtQueryInformationProcess(process, ProcessBasicInformation, &info, sizeof info, &length) != 0)
+    return 0;
+  return static_cast<DWORD>(info.InheritedFromUniqueProcessId);
+}
+
+} // namespace
 
 ChildRuns::ChildRuns(std::wstring exeName) : state_(std::make_shared<State>()) {
   state_->exeName = std::move(exeName);
@@ -155,16 +175,17 @@ ChildRuns::ChildRuns(std::wstring exeName) : state_(std::make_shared<State>()) {
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof entry;
         for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-          if (entry.th32ParentProcessID != self || _wcsicmp(entry.szExeFile, state->exeName.c_str()) != 0)
+          if (entry.th32ParentProcessID != self || _wcsicmp(entry.szExeFile, state->exeName.c_str()) != 0 ||
+              state->seen.count(entry.th32ProcessID))
             continue;
-          ULONGLONG created = 0;
-          if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
-            FILETIME creation, exit, kernel, user;
-            if (GetProcessTimes(process, &creation, &exit, &kernel, &user))
-              created = (static_cast<ULONGLONG>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
-            CloseHandle(process);
-          }
-          state->seen.emplace(entry.th32ProcessID, created);
+          // The run may have ended since the snapshot and its id gone to another process:
+          // only one that is still this process's child counts.
+          WinCommon::KernelHandle process(
+              OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+          if (!process || ParentOf(process.Get()) != self)
+            continue;
+          state->seen.insert(entry.th32ProcessID);
+          state->processes.push_back(std::move(process));
         }
         CloseHandle(snapshot);
       }
@@ -180,6 +201,20 @@ size_t ChildRuns::Stop() {
   if (watcher_.joinable())
     watcher_.join();
   return state_->seen.size();
+}
+
+std::wstring ChildRuns::ExitCodes() const {
+  std::wstring out;
+  for (const auto& process : state_->processes) {
+    DWORD code = 0;
+    if (!out.empty())
+      out += L", ";
+    if (WaitForSingleObject(process.Get(), 5000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.Get(), &code))
+      out += L"?";
+    else
+      out += std::to_wstring(code);
+  }
+  return out;
 }
 
 } // namespace TestSupport

@@ -59,7 +59,8 @@ long SuspendCount(DWORD processId);
 
 // Counts the runs of a program that this process starts while the object lives: the processes
 // of that file name whose parent is this process, seen in snapshots taken every 5 ms on a
-// thread of its own (a run of msiexec lasts 0.25 s or more).
+// thread of its own (a run of msiexec lasts 0.25 s or more), each held open until the object
+// goes so that its id stays its own.
 class ChildRuns {
 public:
   explicit ChildRuns(std::wstring exeName);
@@ -69,6 +70,9 @@ public:
 
   // Stops watching; the runs seen until then.
   size_t Stop();
+  // The runs' exit codes in the order they were seen ("?" for one that could not be read),
+  // once they ended: to tell why a count differs.
+  std::wstring ExitCodes() const;
 
 private:
   struct State;
