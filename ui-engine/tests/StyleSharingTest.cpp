@@ -182,6 +182,38 @@ TEST(StyleSharing, NeighboursThatRulesTellApartGetTheirOwnStyle) {
 
 // The sheet of the real list: rows 3..n have one style object, as do the rows a parent
 // change restyles, and a hovered row gets one of its own while the rest keep theirs.
+// A change of an element reaches the later siblings that + and ~ rules read it through.
+TEST(StyleSharing, ChangesOfAnElementRestyleTheSiblingsAfterItThatItsRulesReach) {
+  using P = Property;
+  auto at = [](Element& list, std::size_t i) { return Rows(list)[i]; };
+  const std::vector<Case> cases = {
+      {"a class gained by the one before", ".a + p{color:red}", "<div id=list><p>0</p><p>1</p><p>2</p></div>", P::Color,
+       "- - -", [&](Element& l) { at(l, 0)->SetAttribute("class", "a"); }, "- red -"},
+      {"a class lost by the one before", ".a + p{color:red}", "<div id=list><p class=a>0</p><p>1</p><p>2</p></div>",
+       P::Color, "- red -", [&](Element& l) { at(l, 0)->RemoveAttribute("class"); }, "- - -"},
+      {"hover on the one before", "p:hover + p{color:red}", "<div id=list><p>0</p><p>1</p><p>2</p></div>", P::Color,
+       "- - -", [&](Element& l) { at(l, 1)->SetState(STATE_HOVER, 0); }, "- - red"},
+      {"~ reaches every later sibling", ".a ~ p{color:red}", "<div id=list><p>0</p><p>1</p><p>2</p><p>3</p></div>",
+       P::Color, "- - - -", [&](Element& l) { at(l, 1)->SetAttribute("class", "a"); }, "- - red red"},
+      {"+ + reaches two along", ".a + p + p{color:red}", "<div id=list><p>0</p><p>1</p><p>2</p><p>3</p></div>",
+       P::Color, "- - - -", [&](Element& l) { at(l, 0)->SetAttribute("class", "a"); }, "- - red -"},
+      {"~ after the one removed", ".a ~ p{color:red}", "<div id=list><p class=a>0</p><p>1</p><p>2</p><p>3</p></div>",
+       P::Color, "- red red red", [&](Element& l) { l.RemoveChild(0); }, "- - -"},
+      {"~ after the one inserted", ".a ~ p{color:red}", "<div id=list><p>1</p><p>2</p><p>3</p></div>", P::Color,
+       "- - -", [&](Element& l) { l.InsertChild(0, Row("p", "a")); }, "- red red red"},
+      {"descendants of the sibling", ".on + div p{color:red}",
+       "<div id=a></div><div><div id=list><p>x</p><p>y</p></div></div>", P::Color, "- -",
+       [&](Element& l) { l.parent()->parent()->firstChild()->AsElement()->SetAttribute("class", "on"); }, "red red"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto doc = Page(c.css, c.body);
+    EXPECT_EQ(Values(*doc, c.property), c.expected);
+    c.change(*ById(doc->root(), "list"));
+    EXPECT_EQ(Values(*doc, c.property), c.expectedAfter);
+  }
+}
+
 TEST(StyleSharing, RowsOfTheListShareOneStyleObject) {
   std::string rows = "<p>Files and folders found:</p>";
   for (int i = 0; i < 40; ++i) rows += "<p class=\"path\">C:\\f" + std::to_string(i) + ".dll</p>\n";

@@ -203,6 +203,8 @@ struct StyleEngine::Impl {
   std::unordered_map<std::string, std::vector<const RuleRef*>, TextHash, TextEqual> byId, byClass, byTag;
   std::vector<const RuleRef*> universal;
   UINT ancestorStates = 0;
+  StyleEngine::SiblingReach siblingReach = StyleEngine::SiblingReach::None;
+  bool siblingDescendants = false;
 
   // Styles shared between elements with the same inputs; the entries keep their parent
   // style alive so that its address cannot be reused while it is a key.
@@ -217,6 +219,20 @@ struct StyleEngine::Impl {
   std::unordered_map<std::string, Candidates, TextHash, TextEqual> candidates;
   std::string candidateKey;
 
+  void NoteSiblingReach(const ComplexSelector& sel) {
+    const auto& cs = sel.combinators;
+    for (std::size_t k = 0; k < cs.size(); ++k) {
+      bool next = cs[k] == Combinator::NextSibling, any = cs[k] == Combinator::SubsequentSibling;
+      if (!next && !any) continue;
+      // "a ~ b", or "a + b + c": a change of one element reaches beyond its next sibling.
+      bool chained = k + 1 < cs.size() && (cs[k + 1] == Combinator::NextSibling || cs[k + 1] == Combinator::SubsequentSibling);
+      if (any || chained) siblingReach = StyleEngine::SiblingReach::AllFollowing;
+      else if (siblingReach == StyleEngine::SiblingReach::None) siblingReach = StyleEngine::SiblingReach::Next;
+      for (std::size_t j = k + 1; j < cs.size(); ++j)
+        if (cs[j] == Combinator::Descendant || cs[j] == Combinator::Child) siblingDescendants = true;
+    }
+  }
+
   void Index() {
     refs.clear();
     byId.clear();
@@ -226,6 +242,8 @@ struct StyleEngine::Impl {
     shared.clear();
     candidates.clear();
     ancestorStates = 0;
+    siblingReach = StyleEngine::SiblingReach::None;
+    siblingDescendants = false;
     std::size_t count = 0;
     for (auto& sh : sheets)
       for (auto& r : sh->rules) count += r.selectors.size();
@@ -247,6 +265,7 @@ struct StyleEngine::Impl {
           else
             universal.push_back(ref);
           for (std::size_t k = 0; k + 1 < sel.compounds.size(); ++k) ancestorStates |= sel.compounds[k].states;
+          NoteSiblingReach(sel);
         }
   }
 
@@ -392,6 +411,8 @@ void StyleEngine::SetAuthorSheets(const std::vector<std::shared_ptr<const StyleS
 }
 
 UINT StyleEngine::ancestorStates() const { return impl_->ancestorStates; }
+StyleEngine::SiblingReach StyleEngine::siblingReach() const { return impl_->siblingReach; }
+bool StyleEngine::siblingReachesDescendants() const { return impl_->siblingDescendants; }
 
 const StyleEngine::Stats& StyleEngine::stats() const { return impl_->stats; }
 

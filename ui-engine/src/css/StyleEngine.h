@@ -5,6 +5,8 @@
 // matching only the rules that depend on the place among siblings.
 #pragma once
 
+#include <cstdint>
+
 #include <windows.h>
 
 #include <memory>
@@ -36,6 +38,13 @@ class StyleEngine {
   // State bits some selector tests on an element left of a combinator: a change of
   // those may restyle the element's descendants, others only the element.
   UINT ancestorStates() const;
+
+  // How far a change of an element reaches its later siblings through + and ~: none, the
+  // next element only, or all that follow; and whether their descendants are reached too
+  // (a sibling combinator left of a descendant or child one).
+  enum class SiblingReach : std::uint8_t { None, Next, AllFollowing };
+  SiblingReach siblingReach() const;
+  bool siblingReachesDescendants() const;
 
   // What the last Restyle did: elements whose rules were matched, and elements that took
   // their previous sibling's style without matching.

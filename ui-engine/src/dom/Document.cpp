@@ -69,11 +69,14 @@ void Document::AttributeChanged(Element& e) {
   // id, class and attribute selectors may test it from any descendant's rule.
   e.dirty_ = e.dirty_ | ElementDirty::StyleSubtree;
   e.MarkStyleDirty();
+  // Later siblings may match through + and ~ on it.
+  if (Element* p = e.parent()) p->MarkSiblingsFrom(e.index_ + 1);
 }
 
 void Document::StateChanged(Element& e, UINT changedBits) {
   if (changedBits & styleEngine().ancestorStates()) e.dirty_ = e.dirty_ | ElementDirty::StyleSubtree;
   e.MarkStyleDirty();
+  if (Element* p = e.parent()) p->MarkSiblingsFrom(e.index_ + 1);
 }
 
 }  // namespace UiEngine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "css/SpecifiedStyle.h"
+#include "css/StyleEngine.h"
 #include "dom/Document.h"
 #include "dom/NodePool.h"
 #include "dom/ShortString.h"
@@ -196,6 +197,7 @@ void Element::AdoptRange(std::size_t from, std::size_t to) {
       n->dirty_ = n->dirty_ | ElementDirty::Style;
       restyle = true;
     }
+  if (restyle) MarkSiblingsFrom(to);
   if (restyle) {
     for (Element* p = this; p && !Any(p->dirty_ & ElementDirty::DescendantStyle); p = p->parent())
       p->dirty_ = p->dirty_ | ElementDirty::DescendantStyle;
@@ -235,8 +237,26 @@ RefPtr<Node> Element::RemoveChild(std::size_t index) {
     n->document_ = nullptr;
   if (index > 0 && children_[index - 1]->isElement()) children_[index - 1]->AsElement()->MarkStyleDirty();
   if (index < children_.size() && children_[index]->isElement()) children_[index]->AsElement()->MarkStyleDirty();
+  MarkSiblingsFrom(index);
   MarkLayoutDirty();
   return n;
+}
+
+void Element::MarkSiblingsFrom(std::size_t from) {
+  Document* d = document();
+  if (!d) return;
+  const css::StyleEngine& styles = d->styleEngine();
+  const auto reach = styles.siblingReach();
+  if (reach == css::StyleEngine::SiblingReach::None) return;
+  const ElementDirty bits =
+      styles.siblingReachesDescendants() ? ElementDirty::Style | ElementDirty::StyleSubtree : ElementDirty::Style;
+  for (std::size_t k = from; k < children_.size(); ++k) {
+    Element* s = children_[k]->AsElement();
+    if (!s) continue;
+    s->dirty_ = s->dirty_ | bits;
+    s->MarkStyleDirty();
+    if (reach == css::StyleEngine::SiblingReach::Next) break;
+  }
 }
 
 void Element::RemoveAllChildren() {

@@ -153,6 +153,8 @@ class Element final : public Node {
   void Adopt(Node& child, std::size_t index);
   // What putting children_[from, to) into this element asks of its document, done once for all.
   void AdoptRange(std::size_t from, std::size_t to);
+  // Marks the children from `from` on that + and ~ rules may read an earlier sibling through.
+  void MarkSiblingsFrom(std::size_t from);
   void Renumber(std::size_t from);
   void UpdateCachedAttribute(const Attribute& a);
 
