@@ -44,6 +44,26 @@ class UniqueGlobalMemory {
   HGLOBAL h_;
 };
 
+// A movable global block locked while the holder lives.
+class GlobalMemoryLock {
+ public:
+  explicit GlobalMemoryLock(HGLOBAL h) : h_(h), p_(h ? GlobalLock(h) : nullptr) {}
+  ~GlobalMemoryLock() {
+    if (p_) GlobalUnlock(h_);
+  }
+  GlobalMemoryLock(const GlobalMemoryLock&) = delete;
+  GlobalMemoryLock& operator=(const GlobalMemoryLock&) = delete;
+  bool CopyIn(const void* data, std::size_t size) {
+    if (!p_) return false;
+    std::memcpy(p_, data, size);
+    return true;
+  }
+
+ private:
+  HGLOBAL h_;
+  void* p_;
+};
+
 // A decoded raster picture held as premultiplied pixels of our own.
 class RasterImage : public Image {
  public:
@@ -185,10 +205,7 @@ std::shared_ptr<Image> DecodeRaster(const void* data, std::size_t size) {
   if (!EnsureGdiPlus() || size > 0x7FFFFFFF) return nullptr;
   UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
   if (!memory.Get()) return nullptr;
-  void* p = GlobalLock(memory.Get());
-  if (!p) return nullptr;
-  std::memcpy(p, data, size);
-  GlobalUnlock(memory.Get());
+  if (!GlobalMemoryLock(memory.Get()).CopyIn(data, size)) return nullptr;
   UniqueStream stream;
   if (FAILED(CreateStreamOnHGlobal(memory.Get(), TRUE, stream.Put()))) return nullptr;
   memory.Release();  // the stream frees it
@@ -197,17 +214,7 @@ std::shared_ptr<Image> DecodeRaster(const void* data, std::size_t size) {
   const int w = static_cast<int>(decoded->GetWidth()), h = static_cast<int>(decoded->GetHeight());
   if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > 64LL * 1024 * 1024) return nullptr;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-  Gdiplus::BitmapData bits{};
-  bits.Width = w;
-  bits.Height = h;
-  bits.Stride = w * 4;
-  bits.PixelFormat = PixelFormat32bppPARGB;
-  bits.Scan0 = pixels.data();
-  Gdiplus::Rect rect(0, 0, w, h);
-  if (decoded->LockBits(&rect, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                        PixelFormat32bppPARGB, &bits) != Gdiplus::Ok)
-    return nullptr;
-  decoded->UnlockBits(&bits);
+  if (!ReadPremultipliedPixels(*decoded, w, h, pixels.data())) return nullptr;
   return std::make_shared<RasterImage>(w, h, std::move(pixels));
 }
 

@@ -57,18 +57,7 @@ bool LoadPng(const std::wstring& path, PixelImage& out) {
   out.width = w;
   out.height = h;
   out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
-  Gdiplus::BitmapData data{};
-  data.Width = w;
-  data.Height = h;
-  data.Stride = w * 4;
-  data.PixelFormat = PixelFormat32bppPARGB;
-  data.Scan0 = out.pixels.data();
-  Gdiplus::Rect rect(0, 0, w, h);
-  if (bitmap->LockBits(&rect, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                       PixelFormat32bppPARGB, &data) != Gdiplus::Ok)
-    return false;
-  bitmap->UnlockBits(&data);
-  return true;
+  return ReadPremultipliedPixels(*bitmap, w, h, out.pixels.data());
 }
 
 }  // namespace UiEngine
