@@ -1,6 +1,7 @@
 #include "css/Selector.h"
 
 #include "dom/Element.h"
+#include "dom/ShortString.h"
 
 namespace UiEngine::css {
 namespace {
@@ -180,24 +181,14 @@ bool IncludesWord(std::string_view list, std::string_view word) {
   return false;
 }
 
-// Without a call: msvcrt's memcmp is a slow call under Wine, and these strings are short.
-bool SameText(const std::string& a, const std::string& b) {
-  std::size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* x = a.data();
-  const char* y = b.data();
-  for (std::size_t i = 0; i < n; ++i)
-    if (x[i] != y[i]) return false;
-  return true;
-}
 bool HasClass(const Element& e, const std::string& name) {
   for (const std::string& c : e.classes())
-    if (SameText(c, name)) return true;
+    if (SameShort(c, name)) return true;
   return false;
 }
 const std::string* AttributeValue(const Element& e, const std::string& name) {
   for (const Attribute& a : e.attributes())
-    if (SameText(a.name, name)) return &a.value;
+    if (SameShort(a.name, name)) return &a.value;
   return nullptr;
 }
 
@@ -263,15 +254,15 @@ std::optional<SelectorList> ParseSelectorList(std::string_view text) {
 }
 
 bool MatchesCompound(const Element& e, const Compound& c) {
-  if (!c.tag.empty() && !SameText(c.tag, e.tag())) return false;
-  if (!c.id.empty() && !SameText(c.id, e.id())) return false;
+  if (!c.tag.empty() && !SameShort(c.tag, e.tag())) return false;
+  if (!c.id.empty() && !SameShort(c.id, e.id())) return false;
   for (const std::string& cls : c.classes)
     if (!HasClass(e, cls)) return false;
   if ((e.state() & c.states) != c.states) return false;
   for (const AttributeCondition& a : c.attributes) {
     const std::string* v = AttributeValue(e, a.name);
     if (!v) return false;
-    if (a.match == AttributeMatch::Equals && !SameText(*v, a.value)) return false;
+    if (a.match == AttributeMatch::Equals && !SameShort(*v, a.value)) return false;
     if (a.match == AttributeMatch::Includes && !IncludesWord(*v, a.value)) return false;
   }
   if (c.firstChild && (!e.parent() || PreviousElement(e))) return false;

@@ -8,6 +8,7 @@
 #include "css/SpecifiedStyle.h"
 #include "dom/Document.h"
 #include "dom/Element.h"
+#include "dom/ShortString.h"
 
 namespace UiEngine::css {
 namespace {
@@ -34,36 +35,25 @@ bool Positional(const ComplexSelector& sel) {
                                       sel.combinators.back() == Combinator::SubsequentSibling);
 }
 
-// Without a call: msvcrt's memcmp is a slow call under Wine, and these strings are short.
-bool SameText(std::string_view a, std::string_view b) {
-  std::size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* x = a.data();
-  const char* y = b.data();
-  for (std::size_t i = 0; i < n; ++i)
-    if (x[i] != y[i]) return false;
-  return true;
-}
-
 // Everything of its own that a selector or the inline style can see, equal in both.
 bool SameInputs(const Element& a, const Element& b) {
-  if (a.state() != b.state() || !SameText(a.tag(), b.tag()) || !SameText(a.id(), b.id())) return false;
+  if (a.state() != b.state() || !SameShort(a.tag(), b.tag()) || !SameShort(a.id(), b.id())) return false;
   const auto& ca = a.classes();
   const auto& cb = b.classes();
   if (ca.size() != cb.size()) return false;
   for (std::size_t i = 0; i < ca.size(); ++i)
-    if (!SameText(ca[i], cb[i])) return false;
+    if (!SameShort(ca[i], cb[i])) return false;
   const auto& xa = a.attributes();
   const auto& xb = b.attributes();
   if (xa.size() != xb.size()) return false;
   for (std::size_t i = 0; i < xa.size(); ++i)
-    if (!SameText(xa[i].name, xb[i].name) || !SameText(xa[i].value, xb[i].value)) return false;
+    if (!SameShort(xa[i].name, xb[i].name) || !SameShort(xa[i].value, xb[i].value)) return false;
   return true;
 }
 
 const std::string* InlineStyle(const Element& e) {
   for (const Attribute& a : e.attributes())
-    if (SameText(a.name, "style")) return &a.value;
+    if (SameShort(a.name, "style")) return &a.value;
   return nullptr;
 }
 
@@ -150,7 +140,7 @@ struct TextHash {
   std::size_t operator()(const std::string& s) const { return HashText(s); }
 };
 struct TextEqual {
-  bool operator()(const std::string& a, const std::string& b) const { return SameText(a, b); }
+  bool operator()(const std::string& a, const std::string& b) const { return SameShort(a, b); }
 };
 
 // A row of a list holds only its text: no frame is needed to walk it.
@@ -181,7 +171,7 @@ struct ShareKey {
   std::vector<std::uint32_t> rules;
   std::string inlineStyle;
   bool operator==(const ShareKey& o) const {
-    if (parent != o.parent || rules.size() != o.rules.size() || !SameText(inlineStyle, o.inlineStyle)) return false;
+    if (parent != o.parent || rules.size() != o.rules.size() || !SameShort(inlineStyle, o.inlineStyle)) return false;
     for (std::size_t i = 0; i < rules.size(); ++i)
       if (rules[i] != o.rules[i]) return false;
     return true;

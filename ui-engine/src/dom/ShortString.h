@@ -18,7 +18,8 @@ inline void AssignShort(std::string& s, std::string_view v) {
   for (char c : v) s.push_back(c);
 }
 
-// Equal bytes, compared here for the same reason (the parser's names are a few bytes long).
+// Equal bytes, compared here for the same reason (tags, names, classes and values are a few
+// bytes long; the parser and the cascade compare them per element).
 inline bool SameShort(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k)
