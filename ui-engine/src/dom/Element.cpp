@@ -224,17 +224,21 @@ void Element::InsertChild(std::size_t index, RefPtr<Node> child) {
   Adopt(n, index);
 }
 
+void Element::Orphan(Node& n) {
+  n.parent_ = nullptr;
+  n.index_ = 0;
+  if (Element* e = n.AsElement())
+    e->DetachSubtree();
+  else
+    n.document_ = nullptr;
+}
+
 RefPtr<Node> Element::RemoveChild(std::size_t index) {
   if (index >= children_.size()) return nullptr;
   RefPtr<Node> n = std::move(children_[index]);
   children_.erase(index);
   Renumber(index);
-  n->parent_ = nullptr;
-  n->index_ = 0;
-  if (Element* e = n->AsElement())
-    e->DetachSubtree();
-  else
-    n->document_ = nullptr;
+  Orphan(*n);
   if (index > 0 && children_[index - 1]->isElement()) children_[index - 1]->AsElement()->MarkStyleDirty();
   if (index < children_.size() && children_[index]->isElement()) children_[index]->AsElement()->MarkStyleDirty();
   MarkSiblingsFrom(index);
@@ -261,14 +265,7 @@ void Element::MarkSiblingsFrom(std::size_t from) {
 
 void Element::RemoveAllChildren() {
   if (children_.empty()) return;
-  for (auto& n : children_) {
-    n->parent_ = nullptr;
-    n->index_ = 0;
-    if (Element* e = n->AsElement())
-      e->DetachSubtree();
-    else
-      n->document_ = nullptr;
-  }
+  for (auto& n : children_) Orphan(*n);
   children_.clear();  // releases the nodes no one else holds
   MarkLayoutDirty();
 }
@@ -303,14 +300,7 @@ void Element::AppendParsed(RefPtr<Node> child) {
 
 std::vector<RefPtr<Node>> Element::TakeChildren() {
   std::vector<RefPtr<Node>> old = children_.TakeAll();
-  for (auto& n : old) {
-    n->parent_ = nullptr;
-    n->index_ = 0;
-    if (Element* e = n->AsElement())
-      e->DetachSubtree();
-    else
-      n->document_ = nullptr;
-  }
+  for (auto& n : old) Orphan(*n);
   if (!old.empty()) MarkLayoutDirty();
   return old;
 }

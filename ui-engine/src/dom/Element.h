@@ -150,6 +150,8 @@ class Element final : public Node {
   Element();  // for NewParsed
   void AttachSubtree(Document* doc);  // sets document() below and including this
   void DetachSubtree();
+  // A node taken out of its parent: no parent, no document below it.
+  static void Orphan(Node& n);
   void Adopt(Node& child, std::size_t index);
   // What putting children_[from, to) into this element asks of its document, done once for all.
   void AdoptRange(std::size_t from, std::size_t to);
