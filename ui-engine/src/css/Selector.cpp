@@ -181,16 +181,6 @@ bool IncludesWord(std::string_view list, std::string_view word) {
   return false;
 }
 
-bool HasClass(const Element& e, const std::string& name) {
-  for (const std::string& c : e.classes())
-    if (SameShort(c, name)) return true;
-  return false;
-}
-const std::string* AttributeValue(const Element& e, const std::string& name) {
-  for (const Attribute& a : e.attributes())
-    if (SameShort(a.name, name)) return &a.value;
-  return nullptr;
-}
 
 const Element* PreviousElement(const Element& e) {
   for (Node* n = e.previousSibling(); n; n = n->previousSibling())
@@ -257,10 +247,10 @@ bool MatchesCompound(const Element& e, const Compound& c) {
   if (!c.tag.empty() && !SameShort(c.tag, e.tag())) return false;
   if (!c.id.empty() && !SameShort(c.id, e.id())) return false;
   for (const std::string& cls : c.classes)
-    if (!HasClass(e, cls)) return false;
+    if (!e.HasClass(cls)) return false;
   if ((e.state() & c.states) != c.states) return false;
   for (const AttributeCondition& a : c.attributes) {
-    const std::string* v = AttributeValue(e, a.name);
+    const std::string* v = e.GetAttribute(a.name);
     if (!v) return false;
     if (a.match == AttributeMatch::Equals && !SameShort(*v, a.value)) return false;
     if (a.match == AttributeMatch::Includes && !IncludesWord(*v, a.value)) return false;

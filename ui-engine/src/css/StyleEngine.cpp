@@ -51,12 +51,6 @@ bool SameInputs(const Element& a, const Element& b) {
   return true;
 }
 
-const std::string* InlineStyle(const Element& e) {
-  for (const Attribute& a : e.attributes())
-    if (SameShort(a.name, "style")) return &a.value;
-  return nullptr;
-}
-
 const Element* PreviousElement(const Element& e) {
   for (Node* n = e.previousSibling(); n; n = n->previousSibling())
     if (n->isElement()) return n->AsElement();
@@ -344,7 +338,7 @@ struct StyleEngine::Impl {
       }
     }
 
-    const std::string* inlineAttr = InlineStyle(e);
+    const std::string* inlineAttr = e.GetAttribute("style");
     key.parent = parent.get();
     key.rules.clear();
     for (const RuleRef* r : matched) key.rules.push_back(r->order);

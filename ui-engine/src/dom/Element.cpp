@@ -102,7 +102,7 @@ bool Element::ReleaseHostRef() {
 
 const std::string* Element::GetAttribute(std::string_view name) const {
   for (const Attribute& a : attrs_)
-    if (a.name == name) return &a.value;
+    if (SameShort(a.name, name)) return &a.value;
   return nullptr;
 }
 
@@ -149,7 +149,7 @@ void Element::RemoveAttribute(std::string_view name) {
 
 bool Element::HasClass(std::string_view name) const {
   for (const std::string& c : classes_)
-    if (c == name) return true;
+    if (SameShort(c, name)) return true;
   return false;
 }
 

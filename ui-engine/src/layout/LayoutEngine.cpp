@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
+
+#include "dom/ShortString.h"
 
 namespace UiEngine::layout {
 
@@ -14,11 +15,10 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kEpsilon = 0.01f;
 constexpr wchar_t kEllipsis = 0x2026;
 
-// Sizes first: most tags differ in length, and no strlen per call.
+// No strlen per call.
 template <std::size_t N>
 bool IsTag(const Element& e, const char (&tag)[N]) {
-  const std::string& t = e.tag();
-  return t.size() == N - 1 && std::memcmp(t.data(), tag, N - 1) == 0;
+  return SameShort(e.tag(), std::string_view(tag, N - 1));
 }
 bool IsReplaced(const Element& e) { return IsTag(e, "img"); }
 bool IsSelect(const Element& e) { return IsTag(e, "select"); }
@@ -259,7 +259,7 @@ class LayoutPass {
   LayoutPass(LayoutEngine& engine, Document& doc) : eng_(engine), doc_(doc), text_(engine.cache_) {}
 
   void LayoutBox(Element& e, const Constraints& c);
-  // Makes the lines of the deferred rows of a scrolling box that are in view or near it.
+  // Lays out the deferred rows of a scrolling box that are in view or near it.
   void RealizeRows(Box& container);
   // min-content / max-content of the border box.
   void Intrinsic(Element& e, float& minContent, float& maxContent);
