@@ -4,13 +4,13 @@
 #include "RemovalTool/ExeInstaller.h"
 #include "RemovalTool/ProductInfo.h"
 
+#include "TestSupport/Handles.h"
 #include "TestSupport/MessageApp.h"
 #include "TestSupport/ProcessLog.h"
 #include "TestSupport/TestSupport.h"
 #include "WinCommon/Convert.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "TestSupport/Processes.h"
 
@@ -103,60 +103,39 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
   return done();
 }
 
-// Process and thread handles this process holds, from the system's handle table. Only these
-// two kinds: the system and the thread library open and keep others (keys, events) as they go.
-long OwnProcessAndThreadHandles() {
-  struct Entry {
-    USHORT processId;
-    USHORT creatorBackTraceIndex;
-    UCHAR objectType;
-    UCHAR flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-  };
-  struct Table {
-    ULONG count;
-    Entry entries[1];
-  };
-  using Query = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
-  const auto query = reinterpret_cast<Query>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtQuerySystemInformation")));
-  // Handles of each kind, to learn the kinds' type numbers.
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, GetCurrentProcessId());
-  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
-  std::vector<char> buffer(1 << 22);
-  ULONG length = 0;
-  const bool read =
-      query && process && thread &&
-      query(16 /* SystemHandleInformation */, buffer.data(), static_cast<ULONG>(buffer.size()), &length) == 0;
-  long count = -1;
-  if (read) {
-    const auto* table = reinterpret_cast<const Table*>(buffer.data());
-    const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
-    int processType = -1;
-    int threadType = -1;
-    for (ULONG i = 0; i < table->count; ++i)
-      if (table->entries[i].processId == self) {
-        if (table->entries[i].handle == static_cast<USHORT>(reinterpret_cast<ULONG_PTR>(process)))
-          processType = table->entries[i].objectType;
-        if (table->entries[i].handle == static_cast<USHORT>(reinterpret_cast<ULONG_PTR>(thread)))
-          threadType = table->entries[i].objectType;
-      }
-    count = 0;
-    for (ULONG i = 0; i < table->count; ++i)
-      if (table->entries[i].processId == self &&
-          (table->entries[i].objectType == processType || table->entries[i].objectType == threadType))
-        ++count;
-    count -= 2; // the two opened here
-  }
-  if (process)
-    CloseHandle(process);
-  if (thread)
-    CloseHandle(thread);
-  return count;
-}
+// Process and thread handles this process holds. Only these two kinds: the system and the
+// thread library open and keep others (keys, events) as they go.
+long OwnProcessAndThreadHandles() { return TestSupport::CountOwnHandles({L"Process", L"Thread"}); }
 
+// Handles of this process's own that take the values freed so far (the lowest free value is
+// given out first): a handle that code under test closes a second time, after its value
+// went to one of these, closes it instead and the check sees it.
+class Sentinels {
+public:
+  Sentinels() {
+    for (HANDLE& handle : handles_)
+      DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &handle, SYNCHRONIZE, FALSE, 0);
+  }
+  ~Sentinels() {
+    for (HANDLE handle : handles_)
+      CloseHandle(handle);
+  }
+  Sentinels(const Sentinels&) = delete;
+  Sentinels& operator=(const Sentinels&) = delete;
+
+  int Closed() const {
+    int closed = 0;
+    for (HANDLE handle : handles_) {
+      DWORD flags = 0;
+      if (!handle || !GetHandleInformation(handle, &flags))
+        ++closed;
+    }
+    return closed;
+  }
+
+private:
+  HANDLE handles_[64] = {};
+};
 
 bool Ended(HANDLE process, DWORD waitMs = 5000) { return WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0; }
 
@@ -386,6 +365,7 @@ TEST_F(ExeInstallerRunning, TerminateFromAnotherThreadEndsTheUninstallerAndItsCh
     handlesBefore = OwnProcessAndThreadHandles();
     ASSERT_GE(handlesBefore, 0);
     ASSERT_NO_FATAL_FAILURE(Start());
+    const Sentinels sentinels;
     EXPECT_FALSE(done_);
     const auto start = std::chrono::steady_clock::now();
     installer_->Terminate();
@@ -404,6 +384,7 @@ TEST_F(ExeInstallerRunning, TerminateFromAnotherThreadEndsTheUninstallerAndItsCh
     installer_->Terminate();
     installer_->Pause(true);
     Release();
+    EXPECT_EQ(0, sentinels.Closed()) << "a handle was closed twice";
   }
   EXPECT_EQ(handlesBefore, OwnProcessAndThreadHandles());
 }
