@@ -30,10 +30,16 @@ cp -a "$build/app-e2e-template" "$WINE_ROOT"
 
 pids=()
 tool_pid=""
+passed=0
+# A passed case's prefix copy (1.3 GB) goes; a failed one's stays to be looked at.
 finish() {
   WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ "$passed" = 1 ]; then
+    WINEPREFIX="$WINEPREFIX" wineserver -w 2>/dev/null || true
+    rm -rf "$WINE_ROOT"
+  fi
 }
 trap finish EXIT
 
@@ -302,4 +308,5 @@ case "$case_name" in
     exit 2
     ;;
 esac
+passed=1
 step passed
