@@ -1,7 +1,10 @@
 #include "GuiFramework/HtmlDialog.h"
 
+#include "CaughtException.h"
 #include "GuiFramework/HtmlMoveWindowStrategy2.h"
 #include "GuiFramework/SciterApi.h"
+
+#include <Log/Statement.h>
 
 #include <cstring>
 
@@ -19,6 +22,12 @@ HtmlDialogImpl::HtmlDialogImpl()
     : dialogStyle(WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN), dialogExStyle(WS_EX_TOOLWINDOW) {}
 
 void HtmlDialogImpl::Run(bool close) {
+  // The dialog ends when its child, the view's window, is destroyed: without that window
+  // it would never end and would leave its owner disabled.
+  if (!view || !IsWindow(view->GetHwnd())) {
+    LOG_ERROR(L"GuiFramework", L"the popup's view has no window, the popup is not shown");
+    return;
+  }
   closeOwner = close;
   layered = (view->GetExStyle() & WS_EX_LAYERED) != 0;
   view->AddStrategy(boost::shared_ptr<IHtmlViewStrategy>(new HtmlMoveWindowStrategy2(true)));
@@ -40,6 +49,16 @@ void HtmlDialogImpl::Run(bool close) {
 }
 
 INT_PTR CALLBACK HtmlDialogImpl::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Nothing may unwind through the system's modal loop.
+  try {
+    return HandleDialogMessage(dialog, message, wParam, lParam);
+  } catch (...) {
+    LOG_ERROR(L"GuiFramework", L"the popup's dialog threw on message " << message << L": " << DescribeCaughtException());
+    return FALSE;
+  }
+}
+
+INT_PTR HtmlDialogImpl::HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     HtmlDialogImpl* host = reinterpret_cast<HtmlDialogImpl*>(lParam);
     SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));

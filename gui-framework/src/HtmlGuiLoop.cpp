@@ -1,5 +1,7 @@
 #include "GuiFramework/HtmlGuiLoop.h"
 
+#include "CaughtException.h"
+
 #include <Log/Statement.h>
 
 #include <windows.h>
@@ -48,8 +50,13 @@ void HtmlGuiLoop::Run() {
       task = tasks.front();
       tasks.pop_front();
     }
-    if (task)
+    if (!task)
+      continue;
+    try {
       task->Run();
+    } catch (...) {
+      LOG_ERROR(L"GuiFramework", L"a task threw, the loop goes on: " << DescribeCaughtException());
+    }
   }
 }
 

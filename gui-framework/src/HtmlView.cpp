@@ -1,5 +1,6 @@
 #include "GuiFramework/HtmlView.h"
 
+#include "CaughtException.h"
 #include "GuiFramework/IGuiLoop.h"
 #include "GuiFramework/IHtmlViewStrategy.h"
 #include "GuiFramework/IStorage.h"
@@ -11,6 +12,7 @@
 #include <boost/algorithm/string/erase.hpp>
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/bind/bind.hpp>
+#include <boost/container/small_vector.hpp>
 
 #include <algorithm>
 #include <stdexcept>
@@ -27,6 +29,14 @@ const DWORD kViewStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSME
 
 bool IsWebAddress(const std::wstring& text) {
   return boost::algorithm::istarts_with(text, L"http://") || boost::algorithm::istarts_with(text, L"https://");
+}
+
+// The strategies as they are when a walk starts: one may add strategies or end the window
+// while it answers. Held on the stack up to this many, so a message costs no heap block.
+typedef boost::container::small_vector<boost::shared_ptr<IHtmlViewStrategy>, 4> StrategyWalk;
+
+StrategyWalk WalkOf(const std::vector<boost::shared_ptr<IHtmlViewStrategy>>& strategies) {
+  return StrategyWalk(strategies.begin(), strategies.end());
 }
 
 } // namespace
@@ -151,7 +161,7 @@ void HtmlView::AddStrategy(boost::shared_ptr<IHtmlViewStrategy> strategy) {
 }
 
 int HtmlView::OnMouse(HELEMENT he, MOUSE_PARAMS* params) {
-  for (const boost::shared_ptr<IHtmlViewStrategy>& strategy : strategies) {
+  for (const boost::shared_ptr<IHtmlViewStrategy>& strategy : WalkOf(strategies)) {
     if (strategy->OnMouse(hwnd, he, params))
       return 1;
   }
@@ -166,7 +176,7 @@ int HtmlView::OnMethodCall(HELEMENT he, METHOD_PARAMS* params) {
 
 // Window procedure -------------------------------------------------------------------------
 
-LRESULT CALLBACK HtmlView::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HtmlView::DispatchToView(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     HtmlView* view = static_cast<HtmlView*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
@@ -177,6 +187,17 @@ LRESULT CALLBACK HtmlView::StaticWndProc(HWND window, UINT message, WPARAM wPara
   if (!view)
     return DefWindowProcW(window, message, wParam, lParam);
   return view->WndProc(message, wParam, lParam);
+}
+
+LRESULT CALLBACK HtmlView::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Nothing may unwind through DispatchMessageW and the system's frames.
+  try {
+    return DispatchToView(window, message, wParam, lParam);
+  } catch (...) {
+    LOG_ERROR(L"GuiFramework", L"a window handler threw on message " << message
+                                                                      << L", the window goes on: " << DescribeCaughtException());
+    return 0;
+  }
 }
 
 LRESULT HtmlView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -195,9 +216,7 @@ LRESULT HtmlView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT engineResult = SciterProcND(hwnd, message, wParam, lParam, &engineHandled);
 
   BOOL strategyHandled = FALSE;
-  // A strategy may add strategies or end the window while it answers: walk a copy.
-  const std::vector<boost::shared_ptr<IHtmlViewStrategy>> current = strategies;
-  for (const boost::shared_ptr<IHtmlViewStrategy>& strategy : current) {
+  for (const boost::shared_ptr<IHtmlViewStrategy>& strategy : WalkOf(strategies)) {
     const LRESULT result = strategy->OnMessage(hwnd, message, wParam, lParam, &strategyHandled);
     if (strategyHandled)
       return result;
@@ -242,8 +261,7 @@ LRESULT HtmlView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void HtmlView::InitializeComplete() {
   LOG_TRACE(L"GuiFramework", L"HtmlView InitializeComplete");
   SciterUpdateWindow(hwnd);
-  const std::vector<boost::shared_ptr<IHtmlViewStrategy>> current = strategies;
-  for (const boost::shared_ptr<IHtmlViewStrategy>& strategy : current)
+  for (const boost::shared_ptr<IHtmlViewStrategy>& strategy : WalkOf(strategies))
     strategy->Attach(hwnd);
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);

@@ -1,5 +1,6 @@
 #include "Common/Invoker.h"
 
+#include "CaughtException.h"
 #include "GuiFramework/HtmlView.h"
 
 #include <Log/Statement.h>
@@ -54,17 +55,23 @@ template <class Owner>
 void Invoker<Owner>::InvokeAsync(Call call) {
   // A caller that did not ask InvokeRequired first must not lose its call.
   LearnWindow();
-  std::lock_guard<std::recursive_mutex> guard(asyncMutex);
-  boost::shared_ptr<Call> stored(new Call(call));
-  const UINT_PTR key = reinterpret_cast<UINT_PTR>(stored.get());
-  asyncCalls[key] = stored;
-  const HWND hwnd = cachedHwnd.load();
-  if (IsWindow(hwnd)) {
-    if (!PostMessageW(hwnd, asyncMessageId, key, kAsyncMarker)) {
+  boost::shared_ptr<Call> unposted;
+  {
+    std::lock_guard<std::recursive_mutex> guard(asyncMutex);
+    boost::shared_ptr<Call> stored(new Call(call));
+    const UINT_PTR key = reinterpret_cast<UINT_PTR>(stored.get());
+    asyncCalls[key] = stored;
+    const HWND hwnd = cachedHwnd.load();
+    if (IsWindow(hwnd) && !PostMessageW(hwnd, asyncMessageId, key, kAsyncMarker)) {
       const DWORD error = GetLastError();
       LOG_ERROR(L"GuiFramework", L"PostMessageW failed, the call will not run, error code = " << error);
+      // No message will ever ask for it: free it now, not with the view.
+      asyncCalls.erase(key);
+      unposted = stored;
     }
   }
+  // Its bound copies are released outside the lock, in case one of them posts again.
+  unposted.reset();
 }
 
 template <class Owner>
@@ -78,7 +85,11 @@ LRESULT Invoker<Owner>::OnAsyncMessage(UINT, WPARAM wParam, LPARAM) {
     call = *found->second;
     asyncCalls.erase(found);
   }
-  call();
+  try {
+    call();
+  } catch (...) {
+    LOG_ERROR(L"GuiFramework", L"a posted call threw, the window goes on: " << GuiFramework::DescribeCaughtException());
+  }
   return 0;
 }
 

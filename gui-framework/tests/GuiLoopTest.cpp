@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 using GuiFramework::HtmlGuiLoop;
@@ -130,6 +131,22 @@ TEST_F(GuiLoopTest, WithALockHeldEachMessageRunsTheOldestTask) {
               ElementsAre("locks == 0, send quit message.", "locks == 0, send quit message.",
                           "locks == 0, send quit message."));
   EXPECT_FALSE(neverWatch.expired());
+}
+
+TEST_F(GuiLoopTest, ATaskThatThrowsIsLoggedAndTheLoopRunsTheNextOne) {
+  std::vector<std::string> ran;
+  HtmlGuiLoop loop;
+  loop.Lock();
+  loop.Post(boost::shared_ptr<Task>(new Task(ran, "throws", [] { throw std::runtime_error("task broke"); })));
+  loop.Post(boost::shared_ptr<Task>(new Task(ran, "next", [&] { loop.UnLock(); })));
+  LogCapture log;
+  PostNulls(3);
+  Watchdog watchdog(GetCurrentThreadId());
+  loop.Run();
+  EXPECT_FALSE(watchdog.fired);
+  EXPECT_THAT(ran, ElementsAre("throws", "next"));
+  EXPECT_THAT(log.MessagesAt("error"),
+              ElementsAre("a task threw, the loop goes on: std::exception: task broke"));
 }
 
 TEST_F(GuiLoopTest, TasksStillQueuedWhenTheLoopEndsAreReleasedWithIt) {

@@ -1,5 +1,6 @@
 // Modal popups: the dialog host's set-up, placement, ending and the modal loop's dispatch.
 #include "Desktop.h"
+#include "LogCapture.h"
 #include "ViewFixture.h"
 
 #include <GuiFramework/HtmlDialog.h>
@@ -32,8 +33,43 @@ struct Seen {
   LRESULT dialogHitTest = 0;
 };
 
+BOOL CALLBACK FindDialog(HWND window, LPARAM out) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (lstrcmpW(name, L"#32770") != 0)
+    return TRUE;
+  *reinterpret_cast<HWND*>(out) = window;
+  return FALSE;
+}
+
+// The dialog box of a popup that the test thread runs, if any.
+HWND ThreadDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool hungPopup = false;
+
+// Ends a popup that would otherwise hang the test.
+void CALLBACK EndHungPopup(HWND, UINT, UINT_PTR, DWORD) {
+  if (const HWND dialog = ThreadDialog()) {
+    hungPopup = true;
+    EndDialog(dialog, 0);
+  }
+}
+
 class HtmlDialogTest : public Recording::ViewFixture {
 protected:
+  // Runs the host; true when it had to be ended from outside.
+  static bool RunGuarded(HtmlDialogImpl& host, bool closeOwner = false) {
+    hungPopup = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5000, &EndHungPopup);
+    host.Run(closeOwner);
+    KillTimer(nullptr, timer);
+    return hungPopup;
+  }
+
   void SetUp() override {
     ViewFixture::SetUp();
     engine().minWidth = 300;
@@ -66,7 +102,7 @@ protected:
           host.view->Close();
       });
     };
-    host.Run(closeOwner);
+    EXPECT_FALSE(RunGuarded(host, closeOwner)) << "the popup did not end";
     EXPECT_EQ(1, initCalls);
     return seen;
   }
@@ -271,15 +307,92 @@ TEST_F(HtmlDialogTest, CallsPostedToTheOwnerFromWorkersRunWhileThePopupIsOpen) {
   EXPECT_THAT(ran, ElementsAre("state while open", "finished while open"));
 }
 
+// Sees the owner's WM_CLOSE before the exit strategy takes it.
+struct CloseWatch final : GuiFramework::HtmlViewStrategyDummy {
+  unsigned int Priority() override { return 1; }
+  LRESULT OnMessage(HWND, UINT message, WPARAM wParam, LPARAM, BOOL*) override {
+    if (message == WM_CLOSE)
+      closes.push_back(wParam);
+    return 0;
+  }
+  std::vector<WPARAM> closes;
+};
+
 TEST_F(HtmlDialogTest, ClosingTheOwnerOnSetUpIsTheSystemCloseWhichTheExitStrategySwallows) {
   const boost::shared_ptr<HtmlView> owner = MakeView(L"main.htm");
   owner->AddStrategy(boost::shared_ptr<GuiFramework::SendExitStrategy>(new GuiFramework::SendExitStrategy(owner.get())));
+  const boost::shared_ptr<CloseWatch> watch(new CloseWatch);
+  owner->AddStrategy(watch);
   HtmlDialogImpl host;
   host.owner = owner;
   host.view = MakeView(L"popup.htm");
   RunPopup(host, nullptr, true);
   Recording::PumpFor(std::chrono::milliseconds(100));
+  EXPECT_THAT(watch->closes, ElementsAre(0u)) << "the owner was asked to close, as the system asks";
   EXPECT_TRUE(IsWindow(owner->GetHwnd()));
+}
+
+TEST_F(HtmlDialogTest, APopupWhoseViewHasNoWindowIsNotShownAndLeavesTheOwnerEnabled) {
+  const boost::shared_ptr<HtmlView> owner = MakeView(L"main.htm");
+  owner->InitializeComplete();
+  HtmlDialogImpl host;
+  host.owner = owner;
+  host.view = MakeView(L"popup.htm");
+  host.view->Destroy();
+  Recording::LogCapture log;
+  EXPECT_FALSE(RunGuarded(host)) << "the dialog ran without a child";
+  EXPECT_TRUE(IsWindowEnabled(owner->GetHwnd()));
+  EXPECT_EQ(nullptr, ThreadDialog());
+  EXPECT_THAT(log.MessagesAt("error"), ElementsAre("the popup's view has no window, the popup is not shown"));
+}
+
+TEST_F(HtmlDialogTest, ALayeredViewStaysAWindowOfItsOwnCentredOverAnEmptyDialogAndEndsIt) {
+  const RECT area = WorkArea();
+  HtmlDialogImpl host;
+  host.view = MakeView(L"popup.htm");
+  const HWND viewWindow = host.view->GetHwnd();
+  SetWindowLongW(viewWindow, GWL_EXSTYLE, GetWindowLongW(viewWindow, GWL_EXSTYLE) | WS_EX_LAYERED);
+  HWND dialog = nullptr;
+  RECT dialogRect = {};
+  HWND viewParent = nullptr;
+  RECT viewRect = {};
+  RunPopup(host, [&](const Seen&) {
+    dialog = ThreadDialog();
+    dialogRect = WindowRect(dialog);
+    viewParent = GetAncestor(viewWindow, GA_PARENT);
+    viewRect = WindowRect(viewWindow);
+    host.view->Close();
+  });
+  ASSERT_NE(nullptr, dialog);
+  // The dialog manager shows a template with WS_VISIBLE after its set-up; it is never sized.
+  EXPECT_TRUE(IsRectEmpty(&dialogRect));
+  EXPECT_NE(dialog, viewParent);
+  EXPECT_EQ((area.left + area.right) / 2 - 150, viewRect.left);
+  EXPECT_EQ((area.top + area.bottom) / 2 - 100, viewRect.top);
+  EXPECT_EQ(300, viewRect.right - viewRect.left);
+  EXPECT_EQ(200, viewRect.bottom - viewRect.top);
+  // Closing the view moved it into the dialog first, so the dialog ended with it.
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_EQ(nullptr, host.view->GetHwnd());
+}
+
+// Records the display changes the dialog hands on.
+class DisplayWatchView : public HtmlView {
+public:
+  using HtmlView::HtmlView;
+  void OnDisplayChange(LPARAM lParam) override { changes.push_back(lParam); }
+  std::vector<LPARAM> changes;
+};
+
+TEST_F(HtmlDialogTest, ADisplayChangeReachesThePopupsView) {
+  const boost::shared_ptr<DisplayWatchView> view(new DisplayWatchView(L"popup.htm", context));
+  HtmlDialogImpl host;
+  host.view = view;
+  RunPopup(host, [&](const Seen& seen) {
+    SendMessageW(seen.dialog, WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+    host.view->Close();
+  });
+  EXPECT_THAT(view->changes, ElementsAre(MAKELPARAM(1024, 768)));
 }
 
 // The dialog template over a popup's view interface and its presenter.
@@ -306,7 +419,6 @@ public:
 struct PopupPresenter {
   explicit PopupPresenter(boost::shared_ptr<IPopupView> view) : view(view) {}
   boost::shared_ptr<IPopupView> view;
-  int result = -1;
 };
 
 struct OtherOwner : GuiFramework::IView {
@@ -331,7 +443,6 @@ TEST_F(HtmlDialogTest, TheDialogTemplatePairsTheViewWithItsPresenterAndRunsIt) {
   EXPECT_EQ(1, view->shownModal);
   EXPECT_EQ(L"Code: 5", view->message);
   EXPECT_EQ(nullptr, view->GetHwnd());
-  EXPECT_EQ(-1, dialog->GetPresenter()->result);
 }
 
 TEST_F(HtmlDialogTest, PostCloseMessageAsksWithWParam1) {

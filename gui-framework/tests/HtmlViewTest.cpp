@@ -13,6 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using Desktop::Title;
 using Desktop::WindowRect;
@@ -112,6 +118,19 @@ TEST_F(HtmlViewTest, CreationConnectsTheEngineLoadsThePageFromTheStorageThenSize
   EXPECT_EQ(400, rect.right - rect.left);
   EXPECT_EQ(300, rect.bottom - rect.top);
   EXPECT_EQ(1, loop->locks);
+}
+
+TEST_F(HtmlViewTest, AWindowThatIsLayeredWhenTheEngineTakesItGetsTheAlphaOption) {
+  engine().onSetCallback = [](HWND hwnd) {
+    SetWindowLongW(hwnd, GWL_EXSTYLE, GetWindowLongW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+  };
+  HtmlView layered(L"page.htm", context);
+  EXPECT_THAT(engine().CallsStartingWith({"SciterSetOption"}),
+              ElementsAre("SciterSetOption(hwnd,12,1)", "SciterSetOption(hwnd,10,1)"));
+  engine().onSetCallback = nullptr;
+  engine().calls.clear();
+  HtmlView plain(L"page.htm", context);
+  EXPECT_THAT(engine().CallsStartingWith({"SciterSetOption"}), ElementsAre("SciterSetOption(hwnd,10,1)"));
 }
 
 TEST_F(HtmlViewTest, PlacementTruncatesTowardZeroAndIsNotClampedToTheWorkArea) {
@@ -277,7 +296,29 @@ TEST_F(HtmlViewTest, TheFirstStrategyThatHandlesAMessageAnswersItBeforeTheEngine
   }
 }
 
-TEST_F(HtmlViewTest, TheViewsOwnAnswersToFrameMessages) {
+TEST_F(HtmlViewTest, TheViewErasesNoBackgroundAndAnswersAnActiveNcActivateWith0) {
+  HtmlView view(L"page.htm", context);
+  // DefWindowProcW would fill the DC with the class brush, and answer an activation with 1.
+  const HDC screen = GetDC(nullptr);
+  const HDC dc = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+  ReleaseDC(nullptr, screen);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT all = {0, 0, 8, 8};
+  const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  EXPECT_EQ(1, SendMessageW(view.GetHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0));
+  EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 3, 3));
+  SelectObject(dc, old);
+  DeleteObject(red);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  EXPECT_EQ(0, SendMessageW(view.GetHwnd(), WM_NCACTIVATE, TRUE, 0));
+}
+
+// These answers are also DefWindowProcW's: what is checked is the answer, and that the
+// whole window is client area.
+TEST_F(HtmlViewTest, FrameMessagesGetTheAnswersTheSystemExpectsAndTheWholeWindowIsClientArea) {
   engine().minWidth = 400;
   engine().minHeight = 300;
   HtmlView view(L"page.htm", context);
@@ -288,16 +329,13 @@ TEST_F(HtmlViewTest, TheViewsOwnAnswersToFrameMessages) {
     LRESULT answer;
   };
   const Case cases[] = {
-      {"WM_ERASEBKGND", WM_ERASEBKGND, 0, 1},
       {"WM_NCACTIVATE inactive", WM_NCACTIVATE, 0, 1},
-      {"WM_NCACTIVATE active", WM_NCACTIVATE, 1, 0},
       {"WM_NCPAINT", WM_NCPAINT, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(c.answer, SendMessageW(view.GetHwnd(), c.message, c.wParam, 0));
   }
-  // The whole window is client area.
   RECT window = WindowRect(view.GetHwnd());
   RECT client = {};
   GetClientRect(view.GetHwnd(), &client);
@@ -376,7 +414,7 @@ TEST_F(HtmlViewTest, SetMediaVarsHandsTheEngineAOneEntryMap) {
   EXPECT_THAT(engine().calls,
               ElementsAre("ValueInit", "ValueInit", "ValueStringDataSet(dark,0)", "ValueInit", "ValueStringDataSet(theme,0)",
                           "ValueInit", "ValueCopy", "ValueSetValueToKey", "ValueClear", "ValueClear", "ValueClear",
-                          "SciterSetMediaVars(hwnd)", "ValueClear"));
+                          "SciterSetMediaVars(hwnd,{theme:dark})", "ValueClear"));
 }
 
 TEST_F(HtmlViewTest, StrategiesAreAskedForMouseEventsInPriorityOrderUntilOneConsumesIt) {
@@ -395,6 +433,138 @@ TEST_F(HtmlViewTest, StrategiesAreAskedForMouseEventsInPriorityOrderUntilOneCons
   high->consumesMouse = true;
   EXPECT_EQ(1, engine().RaiseEvent(view.GetHwnd(), Element("e"), HANDLE_MOUSE, &params));
   EXPECT_THAT(log, ElementsAre("high mouse"));
+}
+
+TEST_F(HtmlViewTest, AHandlerThatThrowsIsLoggedAndTheWindowGoesOn) {
+  HtmlView view(L"page.htm", context);
+  struct Throwing final : GuiFramework::HtmlViewStrategyDummy {
+    LRESULT OnMessage(HWND, UINT message, WPARAM, LPARAM, BOOL*) override {
+      if (message == WM_USER + 7)
+        throw std::runtime_error("strategy broke");
+      return 0;
+    }
+  };
+  view.AddStrategy(boost::shared_ptr<Throwing>(new Throwing));
+  LogCapture log;
+  EXPECT_EQ(0, SendMessageW(view.GetHwnd(), WM_USER + 7, 0, 0));
+  EXPECT_THAT(log.MessagesAt("error"),
+              ElementsAre("a window handler threw on message 1031, the window goes on: std::exception: strategy broke"));
+  EXPECT_TRUE(IsWindow(view.GetHwnd()));
+  SendMessageW(view.GetHwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(nullptr, view.GetHwnd());
+}
+
+// A strategy that adds another one, of a higher priority, the first time it is asked.
+struct AddingStrategy final : GuiFramework::HtmlViewStrategyDummy {
+  AddingStrategy(HtmlView& view, std::vector<std::string>& log) : view(view), log(log) {}
+  unsigned int Priority() override { return 3; }
+  LRESULT OnMessage(HWND, UINT message, WPARAM, LPARAM, BOOL*) override {
+    if (message == WM_USER + 7)
+      Asked("adder message");
+    return 0;
+  }
+  bool OnMouse(HWND, HELEMENT, MOUSE_PARAMS*) override {
+    Asked("adder mouse");
+    return false;
+  }
+  void Asked(const std::string& what) {
+    log.push_back(what);
+    if (!added) {
+      added = MakeStrategy("added", 9, log);
+      // Enough to move the list's storage.
+      for (int i = 0; i < 8; ++i)
+        view.AddStrategy(i == 0 ? added : MakeStrategy("filler", 0, log));
+    }
+  }
+  HtmlView& view;
+  std::vector<std::string>& log;
+  boost::shared_ptr<TestStrategy> added;
+};
+
+TEST_F(HtmlViewTest, StrategiesAddedWhileTheStrategiesAreAskedAreAskedFromTheNextWalkOn) {
+  struct Case {
+    const char* label;
+    std::function<void(HtmlView&)> walk;
+    std::vector<std::string> first, second;
+  };
+  const Case cases[] = {
+      {"window messages", [](HtmlView& v) { SendMessageW(v.GetHwnd(), WM_USER + 7, 0, 0); },
+       {"adder message", "low message"},
+       {"added message", "adder message", "low message"}},
+      {"mouse events",
+       [](HtmlView& v) {
+         MOUSE_PARAMS params = {};
+         Recording::Engine::Get().RaiseEvent(v.GetHwnd(), Element("e"), HANDLE_MOUSE, &params);
+       },
+       {"adder mouse", "low mouse"},
+       {"added mouse", "adder mouse", "low mouse"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> log;
+    HtmlView view(L"page.htm", context);
+    view.AddStrategy(MakeStrategy("low", 2, log));
+    view.AddStrategy(boost::shared_ptr<AddingStrategy>(new AddingStrategy(view, log)));
+    log.clear();
+    c.walk(view);
+    std::vector<std::string> asked;
+    for (const std::string& entry : log)
+      if (entry.find("filler") == std::string::npos && entry.find("attach") == std::string::npos)
+        asked.push_back(entry);
+    EXPECT_EQ(c.first, asked);
+    log.clear();
+    c.walk(view);
+    asked.clear();
+    for (const std::string& entry : log)
+      if (entry.find("filler") == std::string::npos)
+        asked.push_back(entry);
+    EXPECT_EQ(c.second, asked);
+  }
+}
+
+// Heap blocks taken by this thread while a counter is on.
+thread_local int* heapCounter = nullptr;
+
+} // namespace
+
+void* operator new(std::size_t size) {
+  if (heapCounter)
+    ++*heapCounter;
+  if (void* block = std::malloc(size ? size : 1))
+    return block;
+  throw std::bad_alloc();
+}
+// Freed blocks are scribbled over, so that a walk over storage that was freed under it fails
+// here rather than reading what happens to be left there.
+void operator delete(void* block) noexcept {
+  if (block)
+    std::memset(block, 0xDD, _msize(block));
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+
+namespace {
+
+TEST_F(HtmlViewTest, AWindowMessageWalksTheStrategiesWithoutAHeapBlock) {
+  std::vector<std::string> log;
+  HtmlView view(L"page.htm", context);
+  auto first = MakeStrategy("first", 1, log);
+  auto second = MakeStrategy("second", 0, log);
+  view.AddStrategy(first);
+  view.AddStrategy(second);
+  log.reserve(16);
+  log.clear();
+  engine().procMessages.reserve(engine().procMessages.size() + 16);
+  int blocks = 0;
+  heapCounter = &blocks;
+  SendMessageW(view.GetHwnd(), WM_USER + 8, 0, 0);
+  MOUSE_PARAMS params = {};
+  const HWND hwnd = view.GetHwnd();
+  const Recording::Engine::Hooks hooks = engine().windows[hwnd];
+  hooks.proc(hooks.tag, Element("e"), HANDLE_MOUSE, &params);
+  heapCounter = nullptr;
+  EXPECT_EQ(0, blocks);
+  EXPECT_THAT(log, ElementsAre("first mouse", "second mouse"));
 }
 
 // Localisation ------------------------------------------------------------------------------

@@ -30,6 +30,8 @@ protected:
 TEST_F(StrategiesTest, TheHitTestAnswersOnlyOverAnElementThatCarriesTheCaptionArea) {
   HtmlView view(L"popup.htm", context);
   engine().captionAreas = {Element("caption")};
+  // The button's parent is the caption area: only the element itself may match.
+  engine().parents[Element("button")] = Element("caption");
   struct Case {
     const char* label;
     bool transparent;

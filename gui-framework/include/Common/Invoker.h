@@ -25,8 +25,9 @@ public:
 
   // true when the calling thread is not the window's thread (also while there is no window).
   bool InvokeRequired();
-  // Stores a copy of the call and posts its key to the window. The call must have a target
-  // and must not throw. Without a window it stays pending and is freed with the view.
+  // Stores a copy of the call and posts its key to the window. The call must have a target;
+  // what it throws is logged and goes no further. Without a window it stays pending and is
+  // freed with the view; when the post fails it is freed at once.
   void InvokeAsync(Call call);
   // The window procedure's answer to the asynchronous message: runs the pending call, if any.
   LRESULT OnAsyncMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -20,7 +20,7 @@ public:
   HtmlDialogImpl(const HtmlDialogImpl&) = delete;
   HtmlDialogImpl& operator=(const HtmlDialogImpl&) = delete;
 
-  // Returns when the dialog has ended.
+  // Returns when the dialog has ended; at once, showing nothing, when the view has no window.
   virtual void Run(bool closeOwner);
 
   boost::shared_ptr<HtmlView> owner;
@@ -30,6 +30,7 @@ public:
 
 private:
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  static INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();
   void CenterWindow(HWND centre);
 

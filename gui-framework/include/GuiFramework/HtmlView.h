@@ -73,6 +73,7 @@ public:
   void ModifyStyle(bool add, DWORD bits);
   DWORD GetExStyle();
 
+  // The class's window procedure; what a handler throws is logged and answered with 0.
   static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
@@ -85,6 +86,7 @@ private:
 
   void __construct();
   void CreateHtmlWindow();
+  static LRESULT DispatchToView(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
   static bool CompareStrategies(boost::shared_ptr<IHtmlViewStrategy> a, boost::shared_ptr<IHtmlViewStrategy> b);
 
