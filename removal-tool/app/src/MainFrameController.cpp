@@ -16,10 +16,10 @@ namespace {
 
 std::atomic<int> activeWorkers{0};
 
-// The Windows error code that belongs to the exception being handled: a thrown installer
-// exit code, a WinException's own code, otherwise the thread's last error as it is when the
-// handler starts (the caller reads it first, before anything else can change it).
-unsigned long CodeOfCurrentException(unsigned long lastError, std::wstring& what) {
+// The Windows error code that the exception being handled carries: a thrown installer exit
+// code or a WinException's own code. Any other failure carries none and gives 0: the
+// thread's last error then belongs to whatever ran last, not to the failure.
+unsigned long CodeOfCaughtException(std::wstring& what) {
   try {
     throw;
   } catch (unsigned code) {
@@ -32,14 +32,22 @@ unsigned long CodeOfCurrentException(unsigned long lastError, std::wstring& what
     what = std::wstring(e.what(), e.what() + std::char_traits<char>::length(e.what()));
     if (const unsigned long* code = boost::get_error_info<WinCommon::win_error>(e))
       return *code;
-    return lastError;
+    return 0;
   } catch (const std::exception& e) {
     what = std::wstring(e.what(), e.what() + std::char_traits<char>::length(e.what()));
-    return lastError;
+    return 0;
   } catch (...) {
     what = L"unknown exception";
-    return lastError;
+    return 0;
   }
+}
+
+// Logs the failure being handled, with what failed, and gives its code. Only in a catch block.
+unsigned long LogCaughtFailure(const wchar_t* failed) {
+  std::wstring what;
+  const unsigned long code = CodeOfCaughtException(what);
+  RT_LOG_ERROR(failed << L": " << what << L" code = " << code);
+  return code;
 }
 
 } // namespace
@@ -54,11 +62,15 @@ MainFrameServices DefaultMainFrameServices() {
   services.startWorker = [](std::function<void()> body) {
     ++activeWorkers;
     try {
-      std::thread([body] {
+      std::thread([body]() mutable {
         struct Done {
           ~Done() { --activeWorkers; }
         } done;
-        body();
+        // The body and what it holds (the controller, the finder) go before the worker
+        // counts as ended: the exit-time destruction waits for no worker it cannot see.
+        std::function<void()> work;
+        work.swap(body);
+        work();
       }).detach();
     } catch (...) {
       --activeWorkers;
@@ -119,12 +131,16 @@ void MainFrameController::EnableControlsAfterFailure() {
                                                                                : ControlState::Enabled);
 }
 
-void MainFrameController::OnFindReferenceClicked() {
-  if (!page)
-    return;
+void MainFrameController::DisableControls() {
   SetControl(Control::FindReference, ControlState::Disabled);
   SetControl(Control::RemoveAll, ControlState::Disabled);
   SetControl(Control::Product, ControlState::Disabled);
+}
+
+void MainFrameController::OnFindReferenceClicked() {
+  if (!page)
+    return;
+  DisableControls();
   SetState(L"");
   foundPaths.clear();
   foundProducts.clear();
@@ -152,21 +168,14 @@ void MainFrameController::OnFindReferenceClicked() {
     services.startWorker([self, searched] { self->FindReferences(searched); });
   } catch (...) {
     // A finder that cannot be made (a product table that cannot be read) or no thread.
-    const unsigned long lastError = GetLastError();
-    std::wstring what;
-    const unsigned long code = CodeOfCurrentException(lastError, what);
-    RT_LOG_ERROR(L"cannot start the search: " << what << L" code = " << code);
-    ReportSearchError(code);
+    ReportSearchError(LogCaughtFailure(L"cannot start the search"));
   }
 }
 
 void MainFrameController::OnRemoveAllClicked() {
   if (!page)
     return;
-  SetControl(Control::FindReference, ControlState::Disabled);
-  SetControl(Control::RemoveAll, ControlState::Disabled);
-  SetControl(Control::Product, ControlState::Disabled);
-  page->ClearList();
+  DisableControls();
   std::shared_ptr<RemovalTool::IProductFinder> removing = finder;
   if (!removing) {
     RT_LOG_ERROR(L"no search to remove the results of");
@@ -177,14 +186,15 @@ void MainFrameController::OnRemoveAllClicked() {
     std::shared_ptr<MainFrameController> self = shared_from_this();
     services.startWorker([self, removing] { self->RemoveAll(removing); });
   } catch (...) {
-    const unsigned long lastError = GetLastError();
-    std::wstring what;
-    const unsigned long code = CodeOfCurrentException(lastError, what);
-    RT_LOG_ERROR(L"cannot start the removal: " << what << L" code = " << code);
+    // The found lists stay on the page, and REMOVE ALL comes back for them.
+    const unsigned long code = LogCaughtFailure(L"cannot start the removal");
     if (page)
       page->ShowError(code);
     EnableControlsAfterFailure();
+    return;
   }
+  // Started: what the worker posts runs after this, on this thread.
+  page->ClearList();
 }
 
 void MainFrameController::OnSelectionChanged() {
@@ -205,10 +215,7 @@ void MainFrameController::FindReferences(std::shared_ptr<RemovalTool::IProductFi
     searched->GetFoundPaths(paths);
     searched->GetFoundRegistryKeys(keys);
   } catch (...) {
-    const unsigned long lastError = GetLastError();
-    std::wstring what;
-    const unsigned long code = CodeOfCurrentException(lastError, what);
-    RT_LOG_ERROR(L"the search failed: " << what << L" code = " << code);
+    const unsigned long code = LogCaughtFailure(L"the search failed");
     std::shared_ptr<MainFrameController> self = shared_from_this();
     OnWindowThread([self, code] { self->ReportSearchError(code); });
     return;
@@ -231,10 +238,7 @@ void MainFrameController::RemoveAll(std::shared_ptr<RemovalTool::IProductFinder>
     std::shared_ptr<MainFrameController> self = shared_from_this();
     OnWindowThread([self, code] { self->ReportRemoveError(code); });
   } catch (...) {
-    const unsigned long lastError = GetLastError();
-    std::wstring what;
-    const unsigned long code = CodeOfCurrentException(lastError, what);
-    RT_LOG_ERROR(L"the removal failed: " << what << L" code = " << code);
+    const unsigned long code = LogCaughtFailure(L"the removal failed");
     std::shared_ptr<MainFrameController> self = shared_from_this();
     OnWindowThread([self, code] { self->ReportUnknownRemoveError(code); });
   }
@@ -310,6 +314,8 @@ void MainFrameController::ReportUnknownRemoveError(unsigned long code) { ReportR
 void MainFrameController::ReportSearchError(unsigned long code) {
   if (!page)
     return;
+  // The search cleared the found lists: the page must not go on showing them.
+  page->ClearList();
   page->ShowError(code);
   EnableControlsAfterFailure();
 }

@@ -92,6 +92,8 @@ private:
 
   // Runs the call on the window thread: at once there, else posted while the page exists.
   void OnWindowThread(std::function<void()> call);
+  // A worker starts: the three controls, in this order.
+  void DisableControls();
   void EnableControlsAfterFailure();
   void SetControl(Control control, ControlState state);
 

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -223,23 +224,20 @@ const FoundProductList Modules{{L"startup", L"{F9803B28-589E-4E21-A18C-242CCE49A
 const std::set<std::wstring> Paths{L"C:\\Program Files\\Tessary\\Kaleon 12\\Tessary.exe"};
 const std::set<std::wstring> Keys{L"HKEY_CURRENT_USER\\Software\\Tessary Kaleon 12"};
 
-// A worker's failure and the code its error popup shows: without one of its own, the
-// worker's last error as the handler finds it (throwing may already have changed it), never
-// the window thread's, which the tests set to this.
+// A worker's failure and the code its error popup shows: the code the exception carries,
+// else 0; never a thread's last error, which the failures and the tests set to others.
 const unsigned long WindowThreadsError = 5555;
+const unsigned long WorkersError = ERROR_FILE_NOT_FOUND;
 struct WorkerFailure {
   const char* label;
   std::function<void()> fail;
-  std::optional<unsigned long> shown;
+  unsigned long shown;
 };
 
 // One error popup, with the code the failure gives.
 void ExpectErrorShown(const FakePage& page, const WorkerFailure& failure) {
   ASSERT_EQ(1u, page.errors.size());
-  if (failure.shown)
-    EXPECT_EQ(*failure.shown, page.errors[0]);
-  else
-    EXPECT_NE(WindowThreadsError, page.errors[0]);
+  EXPECT_EQ(failure.shown, page.errors[0]);
 }
 
 TEST_F(MainFrameControllerTest, SearchDisablesTheControlsThenShowsWhatWasFoundAndAllowsRemoval) {
@@ -285,12 +283,16 @@ TEST_F(MainFrameControllerTest, OnlyRegistryKeysFoundStillAllowRemoval) {
   EXPECT_EQ(ControlState::Enabled, page.State(Control::RemoveAll));
 }
 
-// A failing search neither ends the process nor keeps the controls: the error popup shows
-// the code the worker had when it caught the failure.
-TEST_F(MainFrameControllerTest, AFailingSearchIsShownAndGivesTheControlsBack) {
+// A failing search neither ends the process nor keeps the controls or the earlier list:
+// the error popup shows the code the exception carries, else 0.
+TEST_F(MainFrameControllerTest, AFailingSearchIsShownClearsTheListAndGivesTheControlsBack) {
   const WorkerFailure cases[] = {
-      {"broken product table (std::exception)", [] { throw std::runtime_error("[json.exception.parse_error.101]"); },
-       std::nullopt},
+      {"broken product table (std::exception)",
+       [] {
+         SetLastError(WorkersError);
+         throw std::runtime_error("[json.exception.parse_error.101]");
+       },
+       0},
       {"failed folder look-up (WinException)",
        [] {
          SetLastError(1);
@@ -298,43 +300,55 @@ TEST_F(MainFrameControllerTest, AFailingSearchIsShownAndGivesTheControlsBack) {
        },
        ERROR_PATH_NOT_FOUND},
       {"installer code", [] { throw 1603u; }, 1603},
-      {"something else", [] { throw 42; }, std::nullopt},
+      {"something else", [] {
+         SetLastError(WorkersError);
+         throw 42;
+       },
+       0},
   };
   for (const WorkerFailure& c : cases) {
     SCOPED_TRACE(c.label);
     page.errors.clear();
+    page.list = L"<p>earlier results</p>";
     SetLastError(WindowThreadsError);
     SearchWith([&c](FakeFinder& f) {
       f.products = Modules;
       f.searchThrows = c.fail;
     });
     ExpectErrorShown(page, c);
+    EXPECT_EQ(L"", page.list);
     EXPECT_TRUE(page.AllEnabled());
     EXPECT_EQ(ControlState::Disabled, page.State(Control::RemoveAll));
     EXPECT_EQ(0, page.closed);
   }
 }
 
+// Each failure is shown with code 0 (neither failure carries a Windows code, whatever the
+// window thread's last error), and the window stays.
 TEST_F(MainFrameControllerTest, StartFailuresGiveTheControlsBack) {
   SearchWith([](FakeFinder& f) { f.paths = Paths; });
   ASSERT_EQ(ControlState::Enabled, page.State(Control::RemoveAll));
+  const std::wstring found = page.list;
+  ASSERT_EQ(SearchResultMarkup({}, Paths, {}), found);
 
-  // Each failure is shown, and the window stays.
   startWorkerFails = true;
+  SetLastError(WindowThreadsError);
   controller->OnRemoveAllClicked();
   EXPECT_TRUE(page.AllEnabled());
   EXPECT_EQ(ControlState::Enabled, page.State(Control::RemoveAll)) << "the removal can be tried again";
-  EXPECT_EQ(1u, page.errors.size());
+  EXPECT_EQ(found, page.list) << "the found lists stay shown until a removal really starts";
+  EXPECT_EQ(std::vector<unsigned long>{0}, page.errors);
 
   controller->OnFindReferenceClicked();
   EXPECT_TRUE(page.AllEnabled());
-  EXPECT_EQ(2u, page.errors.size());
+  EXPECT_EQ(L"", page.list) << "the search cleared the found lists";
 
   startWorkerFails = false;
   makeFinderFails = true;
+  SetLastError(ERROR_FILE_NOT_FOUND);
   controller->OnFindReferenceClicked();
   EXPECT_TRUE(page.AllEnabled());
-  EXPECT_EQ(3u, page.errors.size());
+  EXPECT_EQ((std::vector<unsigned long>{0, 0, 0}), page.errors) << "a product table that cannot be read is no \"Code: 2\"";
   EXPECT_EQ(1u, workers.size());
   EXPECT_EQ(0, page.closed);
 }
@@ -399,7 +413,12 @@ TEST_F(MainFrameControllerTest, AnUninstallErrorShowsItsCodeAndThenLeaves) {
       {"installer exit code", [] { throw 1603u; }, 1603},
       {"Windows error", [] { WinCommon::ThrowWinException(ERROR_ACCESS_DENIED, "Open", __FILE__, __LINE__); },
        ERROR_ACCESS_DENIED},
-      {"other exception: the worker's last error", [] { throw std::runtime_error("folder look-up"); }, std::nullopt},
+      {"other exception: no code",
+       [] {
+         SetLastError(WorkersError);
+         throw std::runtime_error("folder look-up");
+       },
+       0},
   };
   for (const WorkerFailure& c : cases) {
     SCOPED_TRACE(c.label);
@@ -447,7 +466,8 @@ TEST_F(MainFrameControllerTest, CallsOfAWorkerAfterTheWindowIsGoneAreDropped) {
     f.afterFinished = &gate;
   });
   controller->OnRemoveAllClicked();
-  // The window goes while the worker runs; what it posted before is dropped too.
+  // The window goes while the worker runs (its destruction detaches the page); what it
+  // posted before is dropped too.
   Sleep(50);
   controller->DetachPage();
   page.gone = true;
@@ -457,6 +477,26 @@ TEST_F(MainFrameControllerTest, CallsOfAWorkerAfterTheWindowIsGoneAreDropped) {
   Settle();
   EXPECT_EQ(0, page.callsAfterGone);
   EXPECT_TRUE(weak.expired()) << "nothing keeps the controller once the worker and the posted calls are gone";
+}
+
+// The default workers: the count WinMain reads before the exit-time destruction.
+TEST(MainFrameWorkers, AWorkerCountsAsRunningUntilWhatItHoldsIsReleased) {
+  struct Probe {
+    std::atomic<int>& countWhenReleased;
+    ~Probe() { countWhenReleased = ActiveWorkers(); }
+  };
+  std::atomic<int> countWhenReleased{-1};
+  Gate gate;
+  auto probe = std::make_shared<Probe>(Probe{countWhenReleased});
+  DefaultMainFrameServices().startWorker([probe, &gate] { gate.Wait(); });
+  EXPECT_EQ(1, ActiveWorkers());
+  // The worker's body holds the last reference now.
+  probe.reset();
+  gate.Open();
+  for (int i = 0; i < 500 && ActiveWorkers() != 0; ++i)
+    Sleep(10);
+  EXPECT_EQ(0, ActiveWorkers());
+  EXPECT_EQ(1, countWhenReleased.load());
 }
 
 TEST_F(MainFrameControllerTest, CloseAsksAndLeavesOnlyOnYes) {

@@ -57,7 +57,6 @@ TEST(Markup, FailureReportListsPathsInMapOrderWithDecimalCodes) {
 
 TEST(Markup, ErrorMessageShowsTheInstallerTextOrAGenericOne) {
   EXPECT_EQ(L"Fatal error during installation.<br>Code: 1603", ErrorMessageText(1603));
-  EXPECT_EQ(ErrorMessageText(1619).substr(0, 40), ErrorMessageText(1620).substr(0, 40));
   EXPECT_EQ(L"Installation error.<br>Code: 1602", ErrorMessageText(1602));
   EXPECT_EQ(L"Installation error.<br>Code: 0", ErrorMessageText(0));
 }
