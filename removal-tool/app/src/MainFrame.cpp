@@ -4,9 +4,24 @@
 #include "PopupViews.h"
 
 #include "GuiFramework/HtmlDialog.h"
+#include "GuiFramework/IHtmlViewStrategy.h"
 #include "GuiFramework/SciterApi.h"
 
 namespace {
+
+// Once the window is destroyed the controller leaves the page alone: what a worker still
+// posts is dropped, though the window object lives on until the exit-time destruction.
+struct DetachOnDestroy final : GuiFramework::HtmlViewStrategyDummy {
+  explicit DetachOnDestroy(std::weak_ptr<MainFrameController> controller) : controller(std::move(controller)) {}
+  LRESULT OnMessage(HWND, UINT message, WPARAM, LPARAM, BOOL*) override {
+    if (message == WM_DESTROY) {
+      if (const std::shared_ptr<MainFrameController> current = controller.lock())
+        current->DetachPage();
+    }
+    return 0;
+  }
+  std::weak_ptr<MainFrameController> controller;
+};
 
 const char* SelectorOf(Control control) {
   switch (control) {
@@ -25,6 +40,7 @@ MainFrame::MainFrame(GuiFramework::ViewContext context) : HtmlView(L"removal-too
   SetControl(Control::RemoveAll, ControlState::Disabled);
   exitStrategy = boost::shared_ptr<GuiFramework::SendExitStrategy>(new GuiFramework::SendExitStrategy(this));
   AddStrategy(exitStrategy);
+  AddStrategy(boost::shared_ptr<DetachOnDestroy>(new DetachOnDestroy(controller)));
   if (const HWND window = GetHwnd())
     SciterSetOption(window, SCITER_SET_SCRIPT_RUNTIME_FEATURES, 13);
 }
@@ -95,11 +111,16 @@ std::optional<int> MainFrame::ProductValue() {
   return result;
 }
 
-int MainFrame::ShowConfirmExit() { return ShowConfirmExitDialog(); }
+boost::shared_ptr<GuiFramework::IView> MainFrame::AsPopupOwner() {
+  // Not owning: a popup runs inside one of this window's handlers.
+  return boost::shared_ptr<GuiFramework::IView>(static_cast<GuiFramework::IView*>(this), [](GuiFramework::IView*) {});
+}
 
-int MainFrame::ShowRestart() { return ShowRestartDialog(); }
+int MainFrame::ShowConfirmExit() { return ShowConfirmExitDialog(GetContext(), AsPopupOwner()); }
 
-void MainFrame::ShowError(unsigned long code) { ShowErrorDialog(code); }
+int MainFrame::ShowRestart() { return ShowRestartDialog(GetContext(), AsPopupOwner()); }
+
+void MainFrame::ShowError(unsigned long code) { ShowErrorDialog(GetContext(), AsPopupOwner(), code); }
 
 void MainFrame::Minimize() { HtmlView::Minimize(); }
 

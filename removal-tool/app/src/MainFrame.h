@@ -43,6 +43,8 @@ private:
   bool OnWindowThread() override;
   void Post(std::function<void()> call) override;
 
+  boost::shared_ptr<GuiFramework::IView> AsPopupOwner();
+
   std::shared_ptr<MainFrameController> controller;
   boost::shared_ptr<GuiFramework::SendExitStrategy> exitStrategy;
 };

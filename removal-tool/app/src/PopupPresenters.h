@@ -5,25 +5,19 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
-struct IConfirmExitView {
+// A question popup: yes, no and close, each a signal; Close posts WM_CLOSE to its window.
+struct IQuestionView {
   virtual boost::signals2::connection ConnectOnClose(boost::function<void()> handler) = 0;
   virtual boost::signals2::connection ConnectOnYes(boost::function<void()> handler) = 0;
   virtual boost::signals2::connection ConnectOnNo(boost::function<void()> handler) = 0;
   virtual void Close() = 0;
 
 protected:
-  ~IConfirmExitView() = default;
+  ~IQuestionView() = default;
 };
 
-struct IRestartView {
-  virtual boost::signals2::connection ConnectOnClose(boost::function<void()> handler) = 0;
-  virtual boost::signals2::connection ConnectOnYes(boost::function<void()> handler) = 0;
-  virtual boost::signals2::connection ConnectOnNo(boost::function<void()> handler) = 0;
-  virtual void Close() = 0;
-
-protected:
-  ~IRestartView() = default;
-};
+struct IConfirmExitView : IQuestionView {};
+struct IRestartView : IQuestionView {};
 
 struct IErrorView {
   virtual boost::signals2::connection ConnectOnClose(boost::function<void()> handler) = 0;

@@ -1,22 +1,16 @@
 #include "PopupViews.h"
 
 #include "ElementMatch.h"
-#include "MainFrame.h"
 #include "Markup.h"
-#include "ViewHolderImpl.h"
 
 #include "GuiFramework/HtmlDialog.h"
 
 namespace {
 
-boost::shared_ptr<GuiFramework::IView> PopupOwner() {
-  return boost::shared_ptr<GuiFramework::IView>(ViewHolderSingleton::Instance().MainWindow());
-}
-
 template <class View, class Presenter>
-int RunQuestion(boost::shared_ptr<View> view) {
+int RunQuestion(boost::shared_ptr<GuiFramework::IView> owner, boost::shared_ptr<View> view) {
   boost::shared_ptr<GuiFramework::HtmlDialog<typename Presenter::ViewInterface, Presenter>> dialog(
-      new GuiFramework::HtmlDialog<typename Presenter::ViewInterface, Presenter>(PopupOwner(), view));
+      new GuiFramework::HtmlDialog<typename Presenter::ViewInterface, Presenter>(owner, view));
   dialog->Run(false);
   return dialog->GetPresenter()->Result();
 }
@@ -54,20 +48,21 @@ int ErrorView::OnBehaviorEvent(HELEMENT he, BEHAVIOR_EVENT_PARAMS* params) {
   return FALSE;
 }
 
-int ShowConfirmExitDialog() {
-  boost::shared_ptr<ConfirmExitView> view(new ConfirmExitView(ViewHolderSingleton::Instance().Context()));
-  return RunQuestion<ConfirmExitView, ConfirmExitPresenter>(view);
+int ShowConfirmExitDialog(const GuiFramework::ViewContext& context, boost::shared_ptr<GuiFramework::IView> owner) {
+  boost::shared_ptr<ConfirmExitView> view(new ConfirmExitView(context));
+  return RunQuestion<ConfirmExitView, ConfirmExitPresenter>(owner, view);
 }
 
-int ShowRestartDialog() {
-  boost::shared_ptr<RestartView> view(new RestartView(ViewHolderSingleton::Instance().Context()));
-  return RunQuestion<RestartView, RestartPresenter>(view);
+int ShowRestartDialog(const GuiFramework::ViewContext& context, boost::shared_ptr<GuiFramework::IView> owner) {
+  boost::shared_ptr<RestartView> view(new RestartView(context));
+  return RunQuestion<RestartView, RestartPresenter>(owner, view);
 }
 
-int ShowErrorDialog(unsigned long code) {
-  boost::shared_ptr<ErrorView> view(new ErrorView(ViewHolderSingleton::Instance().Context()));
+int ShowErrorDialog(const GuiFramework::ViewContext& context, boost::shared_ptr<GuiFramework::IView> owner,
+                    unsigned long code) {
+  boost::shared_ptr<ErrorView> view(new ErrorView(context));
   boost::shared_ptr<GuiFramework::HtmlDialog<IErrorView, ErrorPresenter>> dialog(
-      new GuiFramework::HtmlDialog<IErrorView, ErrorPresenter>(PopupOwner(), view));
+      new GuiFramework::HtmlDialog<IErrorView, ErrorPresenter>(owner, view));
   dialog->GetView()->SetErrorCode(code);
   dialog->Run(false);
   return 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The three popups' views (pages in frameless windows) and the factories that show them
-// modally over the main window.
+// modally over their owner.
 #include "GuiFramework/HtmlView.h"
 #include "PopupPresenters.h"
 
@@ -70,8 +70,10 @@ private:
   unsigned long errorCode = 0;
 };
 
-// Each returns when its popup has closed: the dialog command id (6 yes, 7 no, 8 close) or -1.
-int ShowConfirmExitDialog();
-int ShowRestartDialog();
+// Each shows its popup, built from the context, modally over the owner (none: the desktop)
+// and returns when it has closed: the dialog command id (6 yes, 7 no, 8 close) or -1.
+int ShowConfirmExitDialog(const GuiFramework::ViewContext& context, boost::shared_ptr<GuiFramework::IView> owner);
+int ShowRestartDialog(const GuiFramework::ViewContext& context, boost::shared_ptr<GuiFramework::IView> owner);
 // Always 0.
-int ShowErrorDialog(unsigned long code);
+int ShowErrorDialog(const GuiFramework::ViewContext& context, boost::shared_ptr<GuiFramework::IView> owner,
+                    unsigned long code);

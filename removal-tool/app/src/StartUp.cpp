@@ -2,7 +2,11 @@
 
 #include "Log/Logger.h"
 #include "Log/LoggerHolder.h"
+#include "Log/Statement.h"
 #include "RemovalTool/Paths.h"
+#include "WinCommon/Convert.h"
+
+#include <windows.h>
 
 #include <map>
 #include <memory>
@@ -28,3 +32,11 @@ void InitLogger() {
   }
 }
 
+
+int ReportStartFailure(const std::string& what) {
+  LOG_ERROR(L"RemovalTool", L"the main window cannot be created: " << what);
+  const std::wstring text = L"Tessary Software Removal Tool cannot open its window, so it cannot run.\n\n" +
+                            WinCommon::Utf8ToUtf16(what).ToWString();
+  MessageBoxW(nullptr, text.c_str(), L"Tessary Software Removal Tool", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  return 1;
+}

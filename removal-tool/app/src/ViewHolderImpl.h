@@ -18,9 +18,6 @@ public:
 
   void Init() override;
 
-  const GuiFramework::ViewContext& Context() const { return context; }
-  boost::shared_ptr<MainFrame> MainWindow() const { return mainWindow; }
-
   // Engine-wide options, before any window exists.
   static void SetupEngine();
 

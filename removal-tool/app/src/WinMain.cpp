@@ -1,5 +1,5 @@
 // The entry point: the log, the single instance, OLE, the view holder with the main window,
-// and the GUI loop until the main window is gone.
+// and the GUI loop until the main window is gone; 1 when the main window cannot be made.
 #include "MainFrameController.h"
 #include "StartUp.h"
 #include "ViewHolderImpl.h"
@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <ole2.h>
+
+#include <exception>
 
 namespace {
 
@@ -28,8 +30,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     return 0;
   }
   OleInitialize(nullptr);
-  ViewHolderSingleton::Instance().HInstance(instance);
-  ViewHolderSingleton::Instance().Init();
+  try {
+    ViewHolderSingleton::Instance().HInstance(instance);
+    ViewHolderSingleton::Instance().Init();
+  } catch (const std::exception& e) {
+    const int code = ReportStartFailure(e.what());
+    OleUninitialize();
+    return code;
+  }
   {
     boost::shared_ptr<GuiFramework::IGuiLoop> loop = ViewHolderSingleton::Instance().GetGuiLoop();
     loop->Run();

@@ -250,6 +250,10 @@ case "$case_name" in
 
   leave-during-removal)
     planter plant --seconds 600 || fail "planting"
+    # The message application's uninstaller (the user's environment steers it) takes 30 s,
+    # so the removal worker still runs when "Yes" is clicked.
+    wine reg add 'HKCU\Environment' /v MESSAGE_UNINSTALLER_WAIT_MS /d 30000 /f </dev/null >/dev/null 2>&1 ||
+      fail "setting the uninstaller's wait"
     start_tool
     search
     click_main "${REMOVE[@]}"
@@ -259,6 +263,18 @@ case "$case_name" in
     click_popup_yes
     wait_tool_end 30 || fail "the tool did not end while its removal worker ran"
     [ "$tool_status" -eq 0 ] || fail "the tool ended with $tool_status"
+    [ "$(logged 'leaving while 1 worker(s) still run')" -ge 1 ] || fail "no worker was running when Yes was clicked"
+    ;;
+
+  no-window)
+    # Without a display the main window cannot be made: a new server for a program without one.
+    WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$WINEPREFIX" wineserver -w 2>/dev/null || true
+    status=0
+    env -u DISPLAY wine 'C:\Tessary Removal Tool\TessaryRemovalTool.exe' </dev/null >"$WINE_ROOT/tool.log" 2>&1 ||
+      status=$?
+    [ "$status" -eq 1 ] || fail "the tool ended with $status, not 1"
+    [ "$(logged 'the main window cannot be created: CreateWindow fail')" -ge 1 ] || fail "the failure is not in the log"
     ;;
 
   uninstall-failure)
