@@ -30,18 +30,50 @@ const wchar_t* const AllNames[] = {
     L"FONTS/ROBOTO-LIGHT.TTF", L"FONTS/ROBOTO-MEDIUM.TTF", L"FONTS/ROBOTO-BOLD.TTF", L"FONTS/ICOMOON.TTF",
     L"FONTS/SELECTION.JSON",
     L"IMAGES/BG.SVG", L"IMAGES/LOGO-MAIN.SVG", L"IMAGES/ICON-CLOSE.SVG", L"IMAGES/ICON-MINIMIZE.SVG",
-    L"IMAGES/ICON-WARNING.SVG", L"IMAGES/CHECKED.SVG", L"IMAGES/SCROLLBAR-BG.SVG", L"IMAGES/SCROLLBAR-BG-WIDE.SVG",
-    L"IMAGES/DROPDOWN/DROPDOWN.SVG", L"IMAGES/DROPDOWN/ARROW-NORMAL.PNG", L"IMAGES/DROPDOWN/ARROW-HOVER.PNG",
+    L"IMAGES/ICON-WARNING.SVG", L"IMAGES/CHECKED.SVG", L"IMAGES/DROPDOWN/DROPDOWN.SVG",
+    L"IMAGES/DROPDOWN/ARROW-NORMAL.PNG", L"IMAGES/DROPDOWN/ARROW-HOVER.PNG",
 };
+
+std::string Lower(const wchar_t* name) {
+  std::string lower;
+  for (const wchar_t* c = name; *c; ++c)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  return lower;
+}
 
 TEST(Resources, EveryPageStyleImageAndFontIsThere) {
   for (const wchar_t* name : AllNames) {
-    std::string lowerName;
-    for (const wchar_t* c = name; *c; ++c)
-      lowerName += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    SCOPED_TRACE(lowerName);
+    SCOPED_TRACE(Lower(name));
     EXPECT_FALSE(Resource(name).empty());
   }
+}
+
+BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR names) {
+  if (!IS_INTRESOURCE(name))
+    reinterpret_cast<std::vector<std::wstring>*>(names)->push_back(name);
+  return TRUE;
+}
+
+// Only what is drawn ships: every image the executable carries is one that a page or a
+// style sheet refers to.
+TEST(Resources, EveryImageShippedIsUsedByAPageOrAStyleSheet) {
+  std::vector<std::wstring> shipped;
+  EnumResourceNamesW(nullptr, L"UI-DATA", &AddName, reinterpret_cast<LONG_PTR>(&shipped));
+  std::string pagesAndSheets;
+  for (const std::wstring& name : shipped) {
+    if (name.size() > 4 && (name.compare(name.size() - 4, 4, L".HTM") == 0 || name.compare(name.size() - 4, 4, L".CSS") == 0))
+      pagesAndSheets += Resource(name.c_str());
+  }
+  int images = 0;
+  for (const std::wstring& name : shipped) {
+    if (name.compare(0, 7, L"IMAGES/") != 0)
+      continue;
+    ++images;
+    const std::string path = "/" + Lower(name.c_str());
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(Contains(pagesAndSheets, path + ")") || Contains(pagesAndSheets, path + "\""));
+  }
+  EXPECT_EQ(9, images);
 }
 
 TEST(Resources, FontsAreTrueTypeAndImagesPng) {
