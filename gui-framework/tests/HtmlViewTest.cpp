@@ -555,13 +555,14 @@ TEST_F(HtmlViewTest, AWindowMessageWalksTheStrategiesWithoutAHeapBlock) {
   log.reserve(16);
   log.clear();
   engine().procMessages.reserve(engine().procMessages.size() + 16);
+  // The fake element and the window's hooks exist before the count starts.
+  const HELEMENT element = Element("e");
+  const Recording::Engine::Hooks hooks = engine().windows[view.GetHwnd()];
+  MOUSE_PARAMS params = {};
   int blocks = 0;
   heapCounter = &blocks;
   SendMessageW(view.GetHwnd(), WM_USER + 8, 0, 0);
-  MOUSE_PARAMS params = {};
-  const HWND hwnd = view.GetHwnd();
-  const Recording::Engine::Hooks hooks = engine().windows[hwnd];
-  hooks.proc(hooks.tag, Element("e"), HANDLE_MOUSE, &params);
+  hooks.proc(hooks.tag, element, HANDLE_MOUSE, &params);
   heapCounter = nullptr;
   EXPECT_EQ(0, blocks);
   EXPECT_THAT(log, ElementsAre("first mouse", "second mouse"));
