@@ -278,6 +278,71 @@ TEST_F(PaintTest, NothingIsDrawnThroughAnEmptyClipOrUnbalancedCalls) {
   EXPECT_EQ(At(60, 40), kWhite);
 }
 
+// Geometry reaching beyond int's range (3e9 px) still covers the pixels it reaches in view.
+TEST_F(PaintTest, ShapesReachingBeyondIntRangeCoverThePixelsInView) {
+  const Color red = Color::Rgb(255, 0, 0);
+  const float reach = 3e9f;
+  Borders ring;
+  ring.top = ring.right = ring.bottom = ring.left = {3, red, BorderStyle::Solid};
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10' preserveAspectRatio='none'>"
+                          "<rect width='10' height='10' fill='#f00'/></svg>";
+  const std::shared_ptr<Image> picture = DecodeImage(svg.data(), svg.size());
+  ASSERT_TRUE(picture);
+  struct Probe {
+    int x, y;
+    bool red;
+  };
+  struct Case {
+    const char* label;
+    DibPainter::Fills fills;
+    std::function<void(Painter&)> draw;
+    std::vector<Probe> probes;
+  };
+  const auto direct = DibPainter::Fills::Direct;
+  const Case cases[] = {
+      {"rectangle down to y = 3e9", direct, [&](Painter& p) { p.FillRect({10, 10, 50, reach}, Brush::Solid(red)); },
+       {{20, 10, true}, {20, 79, true}, {59, 40, true}, {20, 9, false}, {60, 40, false}}},
+      {"rectangle from y = -3e9", direct, [&](Painter& p) { p.FillRect({10, -reach, 50, 2 * reach}, Brush::Solid(red)); },
+       {{20, 0, true}, {20, 79, true}, {9, 40, false}}},
+      {"rectangle right to x = 3e9", direct, [&](Painter& p) { p.FillRect({10, 10, reach, 50}, Brush::Solid(red)); },
+       {{10, 30, true}, {119, 30, true}, {9, 30, false}, {30, 60, false}}},
+      {"scan converted rectangle down to y = 3e9", DibPainter::Fills::ScanConverted,
+       [&](Painter& p) { p.FillRect({10, 10, 50, reach}, Brush::Solid(red)); },
+       {{20, 10, true}, {20, 79, true}, {20, 9, false}, {60, 40, false}}},
+      {"rounded rectangle down to y = 3e9", direct,
+       [&](Painter& p) { p.FillRoundRect({10, 10, 50, reach}, Radii::Uniform(8), Brush::Solid(red)); },
+       {{35, 10, true}, {10, 79, true}, {59, 79, true}, {10, 10, false}, {60, 40, false}}},
+      {"borders of a box down to y = 3e9", direct, [&](Painter& p) { p.DrawBorders({10, 10, 50, reach}, Radii{}, ring); },
+       {{11, 50, true}, {58, 79, true}, {30, 11, true}, {30, 50, false}, {9, 50, false}}},
+      {"clip down to y = 3e9", direct,
+       [&](Painter& p) {
+         p.ClipRect({0, 20, 120, reach});
+         p.FillRect({0, 0, 120, 80}, Brush::Solid(red));
+       },
+       {{5, 20, true}, {115, 79, true}, {5, 19, false}}},
+      {"clip from x = -3e9", direct,
+       [&](Painter& p) {
+         p.ClipRect({-reach, 0, 2 * reach, 40});
+         p.FillRect({0, 0, 120, 80}, Brush::Solid(red));
+       },
+       {{0, 10, true}, {119, 39, true}, {60, 40, false}}},
+      {"picture stretched down to y = 3e9", direct, [&](Painter& p) { p.DrawImage(*picture, {10, 10, 50, reach}, 1); },
+       {{10, 10, true}, {59, 79, true}, {9, 40, false}, {60, 40, false}, {30, 9, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    surface_.Clear(kWhite);
+    {
+      DibPainter p(surface_, fonts_, c.fills);
+      c.draw(p);
+    }
+    for (const Probe& probe : c.probes) {
+      SCOPED_TRACE(::testing::Message() << "at " << probe.x << "," << probe.y);
+      EXPECT_EQ(At(probe.x, probe.y), probe.red ? 0xFFFF0000u : kWhite);
+    }
+  }
+}
+
 
 // A rounded clip's mask keeps only its corner rows: every row must still be what filling the
 // rectangle in white over the whole bounds gives.

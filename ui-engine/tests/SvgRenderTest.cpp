@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace UiEngine;
 
@@ -143,19 +145,57 @@ TEST_F(SvgRender, MutatedPicturesNeverCrashOrHang) {
 }
 
 TEST_F(SvgRender, HugeAndDegenerateGeometryIsDrawnSafely) {
-  const char* cases[] = {
-      "<path d='M-1e30 -1e30 L1e30 1e30 L-1e30 1e30 Z'/>",
-      "<path d='M0 0 L0 0 L0 0 Z' stroke='black' stroke-width='5' stroke-linecap='round'/>",
-      "<circle cx='50' cy='50' r='1e9' stroke='black' stroke-width='1e9'/>",
-      "<path d='M0 0 A1e-30 1e30 90 1 1 100 100'/>",
-      "<path d='M0 0 L100 100' stroke='black' stroke-dasharray='0.00001 0.00001'/>",
-      "<path d='M0 0 L100 100' stroke='black' stroke-dasharray='-1 2'/>",
-      "<rect width='50' height='50' transform='scale(0)'/>",
-      "<rect width='50' height='50' transform='matrix(1e30 0 0 1e30 0 0)'/>",
+  struct Probe {
+    int x, y;
+    bool black;
   };
-  for (const char* body : cases) {
-    SCOPED_TRACE(body);
-    Draw(Svg(body));
+  struct Case {
+    const char* body;
+    int minBlack, maxBlack;  // pixels darker than mid grey
+    std::vector<Probe> probes;
+    bool onDiagonal = false;  // nothing drawn more than 2 px off the line y = x
+  };
+  const Case cases[] = {
+      // Everything below the diagonal y = x.
+      {"<path d='M-1e30 -1e30 L1e30 1e30 L-1e30 1e30 Z'/>", 4850, 5050, {{10, 90, true}, {90, 10, false}, {60, 40, false}}},
+      // A zero-length piece shows its round cap.
+      {"<path d='M0 0 L0 0 L0 0 Z' stroke='black' stroke-width='5' stroke-linecap='round'/>", 1, 25,
+       {{0, 0, true}, {6, 6, false}}},
+      {"<circle cx='50' cy='50' r='1e9' stroke='black' stroke-width='1e9'/>", 10000, 10000, {}},
+      // Radii too small for the ends grow until they fit: an ellipse far wider than the canvas,
+      // whose half right of the chord fills the canvas's upper triangle.
+      {"<path d='M0 0 A1e-30 1e30 90 1 1 100 100'/>", 4850, 5050, {{90, 10, true}, {10, 90, false}}},
+      // Dashes far finer than a pixel: what is drawn stays on the line.
+      {"<path d='M0 0 L100 100' stroke='black' stroke-dasharray='0.00001 0.00001'/>", 0, 300, {{80, 20, false}}, true},
+      // A negative dash length draws the line solid.
+      {"<path d='M0 0 L100 100' stroke='black' stroke-dasharray='-1 2'/>", 90, 300,
+       {{50, 50, true}, {10, 10, true}, {50, 60, false}}, true},
+      {"<rect width='50' height='50' transform='scale(0)'/>", 0, 0, {}},
+      {"<rect width='50' height='50' transform='matrix(1e30 0 0 1e30 0 0)'/>", 10000, 10000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    surface_.Clear(kWhite);
+    Draw(Svg(c.body));
+    int black = 0, offLine = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        if (Red(x, y) < 128) ++black;
+        if (At(x, y) != kWhite && std::abs(x - y) > 2) ++offLine;
+      }
+    EXPECT_GE(black, c.minBlack);
+    EXPECT_LE(black, c.maxBlack);
+    for (const Probe& p : c.probes) {
+      SCOPED_TRACE(::testing::Message() << "at " << p.x << "," << p.y);
+      if (p.black) {
+        EXPECT_LT(Red(p.x, p.y), 128);
+      } else {
+        EXPECT_EQ(At(p.x, p.y), kWhite);
+      }
+    }
+    if (c.onDiagonal) {
+      EXPECT_EQ(offLine, 0);
+    }
   }
 }
 

@@ -73,7 +73,8 @@ class RasterImage : public Image {
 
   void Draw(const DrawTarget& target, const RectF& dest, float opacity) const override {
     if (!target.pixels.data) return;
-    const bool integral = dest.x == std::floor(dest.x) && dest.y == std::floor(dest.y);
+    const bool integral = dest.x == std::floor(dest.x) && dest.y == std::floor(dest.y) &&
+                          std::fabs(dest.x) < kPixelLimit && std::fabs(dest.y) < kPixelLimit;
     if (integral && dest.width == width_ && dest.height == height_) {
       // At its own size: copied pixel for pixel.
       CompositeAt(target.pixels, static_cast<int>(dest.x), static_cast<int>(dest.y), target.clip, opacity);
@@ -115,10 +116,7 @@ class RasterImage : public Image {
 
   void DrawScaled(const DrawTarget& target, const RectF& dest, float opacity) const {
     const PixelRect area =
-        PixelRect::FromEdges(static_cast<int>(std::floor(dest.x)), static_cast<int>(std::floor(dest.y)),
-                             static_cast<int>(std::ceil(dest.Right())), static_cast<int>(std::ceil(dest.Bottom())))
-            .Intersect(target.clip)
-            .Intersect(PixelRect{0, 0, target.pixels.width, target.pixels.height});
+        CoveredPixels(dest, target.clip.Intersect(PixelRect{0, 0, target.pixels.width, target.pixels.height}));
     if (area.IsEmpty()) return;
     const std::vector<Tap> cols = Taps(area.x, area.width, dest.x, dest.width, width_);
     const std::vector<Tap> rows = Taps(area.y, area.height, dest.y, dest.height, height_);

@@ -1002,9 +1002,7 @@ void Render(const Document& doc, const DrawTarget& target, const RectF& dest, fl
   const Affine toDest = Affine::Translate(tx, ty) * Affine::Scale(sx, sy) * Affine::Translate(-view.x, -view.y);
   PixelRect clip = target.clip;
   if (doc.slice) {
-    clip = clip.Intersect(PixelRect::FromEdges(static_cast<int>(std::floor(dest.x)), static_cast<int>(std::floor(dest.y)),
-                                               static_cast<int>(std::ceil(dest.Right())),
-                                               static_cast<int>(std::ceil(dest.Bottom()))));
+    clip = CoveredPixels(dest, clip);
   }
   for (const Shape& shape : doc.shapes) {
     const Affine m = toDest * shape.transform;

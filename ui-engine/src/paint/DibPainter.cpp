@@ -16,7 +16,7 @@ namespace {
 // Pixel bounds of a clip: a pixel belongs to it when its centre does.
 PixelRect PixelBounds(const RectF& r) {
   if (r.IsEmpty()) return {};
-  auto lo = [](float v) { return static_cast<int>(std::ceil(v - 0.5f)); };
+  auto lo = [](float v) { return ClampToInt(std::ceil(v - 0.5f), -kPixelLimit, kPixelLimit); };
   return PixelRect::FromEdges(lo(r.x), lo(r.y), lo(r.Right()), lo(r.Bottom()));
 }
 
@@ -176,7 +176,7 @@ bool DibPainter::Impl::FillSolidBorders(const RectF& box, const Radii& radiiIn, 
       std::floor(box.Bottom() - std::max({plan.wb, CornerHeight(radii.bottomLeft), CornerHeight(radii.bottomRight)}));
   if (!(bottom > top) || !(bottom - top < 1e6f)) return false;
   const PixelRect clip = ClipPixels();
-  const int t = static_cast<int>(top), bt = static_cast<int>(bottom);
+  const int t = ClampToInt(top, clip.y, clip.Bottom()), bt = ClampToInt(bottom, clip.y, clip.Bottom());
   const PixelRect above = Rows(clip, clip.y, t), below = Rows(clip, bt, clip.Bottom()), middle = Rows(clip, t, bt);
   if (!above.IsEmpty()) ScanBorders(box, radiiIn, b, above);
   if (!below.IsEmpty()) ScanBorders(box, radiiIn, b, below);
@@ -380,8 +380,13 @@ void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t l
   const std::uint32_t ink = a << 24 | premul(color.R()) << 16 | premul(color.G()) << 8 | premul(color.B());
   float x = baselineOrigin.x + impl_->state.dx;
   const float y = baselineOrigin.y + impl_->state.dy;
+  if (!(std::fabs(y) < kPixelLimit)) return;
   const int baseline = static_cast<int>(std::lround(y));
   for (std::size_t i = 0; i < length; ++i) {
+    if (!(std::fabs(x) < kPixelLimit)) {
+      x += advances[i] + (advances[i] != 0 ? letterSpacing : 0);
+      continue;
+    }
     // Each glyph at its fractional pen position: the bitmap of the nearest phase.
     int pixel = static_cast<int>(std::floor(x));
     int phase = static_cast<int>(std::lround((x - pixel) * GdiTextMeasurer::kGlyphPhases));

@@ -25,11 +25,11 @@ float Overlap(float a0, float a1, int p) {
 void RectRow(const RectF& rect, int y, int width, std::uint8_t* out) {
   std::fill(out, out + width, std::uint8_t{0});
   if (rect.IsEmpty()) return;
-  const int x0 = std::max(0, static_cast<int>(std::floor(rect.x)));
-  const int x1 = std::min(width, static_cast<int>(std::ceil(rect.Right())));
+  const int x0 = ClampToInt(std::floor(rect.x), 0, width);
+  const int x1 = ClampToInt(std::ceil(rect.Right()), 0, width);
   const float cy = Overlap(rect.y, rect.Bottom(), y);
-  const int fullX0 = std::max(x0, static_cast<int>(std::ceil(rect.x)));
-  const int fullX1 = std::min(x1, static_cast<int>(std::floor(rect.Right())));
+  const int fullX0 = std::max(x0, ClampToInt(std::ceil(rect.x), 0, width));
+  const int fullX1 = std::min(x1, ClampToInt(std::floor(rect.Right()), 0, width));
   for (int x = x0; x < x1; ++x) {
     if (cy >= 1 && x >= fullX0 && x < fullX1) {
       out[x] = 255;
@@ -63,8 +63,8 @@ RoundRectMask::RoundRectMask(const PixelRect& bounds, const RectF& rect, const R
   middle_.resize(static_cast<std::size_t>(w));
   if (radii.IsZero()) {
     // Each row as the rectangle covers it; the whole rows between its edges alike.
-    top_ = std::clamp(static_cast<int>(std::ceil(local.y)), 0, h);
-    bottom_ = std::clamp(static_cast<int>(std::floor(local.Bottom())), top_, h);
+    top_ = ClampToInt(std::ceil(local.y), 0, h);
+    bottom_ = ClampToInt(std::floor(local.Bottom()), top_, h);
     if (bottom_ == top_) top_ = bottom_ = 0;
     rows_.resize(static_cast<std::size_t>(h - (bottom_ - top_)) * w);
     for (int y = 0; y < h; ++y)
@@ -82,8 +82,8 @@ RoundRectMask::RoundRectMask(const PixelRect& bounds, const RectF& rect, const R
     PathRows(path, 0, h, w, rows_.data());
     return;
   }
-  top_ = std::clamp(static_cast<int>(top), 0, h);
-  bottom_ = std::clamp(static_cast<int>(bottom), top_, h);
+  top_ = ClampToInt(top, 0, h);
+  bottom_ = ClampToInt(bottom, top_, h);
   rows_.resize(static_cast<std::size_t>(h - (bottom_ - top_)) * w);
   if (top_ > 0) PathRows(path, 0, top_, w, rows_.data());
   if (bottom_ < h) PathRows(path, bottom_, h, w, rows_.data() + static_cast<std::size_t>(top_) * w);

@@ -5,6 +5,7 @@
 #include "paint/Painter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,26 @@ struct PixelRect {
     return FromEdges(std::max(x, o.x), std::max(y, o.y), std::min(Right(), o.Right()), std::min(Bottom(), o.Bottom()));
   }
 };
+
+// Pixel coordinates are kept within +-kPixelLimit: every surface is far smaller, and the sum
+// of two such coordinates still fits an int.
+constexpr int kPixelLimit = 1 << 28;
+
+// A whole number v (already floored or ceiled) as an int in [lo, hi]. A float beyond int's
+// range must not be cast as it is; NaN gives lo.
+inline int ClampToInt(double v, int lo, int hi) {
+  if (!(v > lo)) return lo;
+  if (!(v < hi)) return hi;
+  return static_cast<int>(v);
+}
+
+// The pixels rect reaches into (its edges rounded outwards), within limit.
+inline PixelRect CoveredPixels(const RectF& rect, const PixelRect& limit) {
+  return PixelRect::FromEdges(ClampToInt(std::floor(rect.x), limit.x, limit.Right()),
+                              ClampToInt(std::floor(rect.y), limit.y, limit.Bottom()),
+                              ClampToInt(std::ceil(rect.Right()), limit.x, limit.Right()),
+                              ClampToInt(std::ceil(rect.Bottom()), limit.y, limit.Bottom()));
+}
 
 // Premultiplied pixel p times f/256 (f in 0..256), all four channels.
 inline std::uint32_t ScalePixel(std::uint32_t p, std::uint32_t f) {

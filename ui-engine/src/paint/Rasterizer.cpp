@@ -94,6 +94,53 @@ void AddEdge(float* acc, int w, int h, double x0, double y0, double x1, double y
   }
 }
 
+// Edges are cut to the square of this half-width around the origin before they are added:
+// in doubles every position on them is then exact to a tiny fraction of a pixel, however far
+// their ends lie, and the rows of any box are reached by a bounded walk.
+constexpr double kEdgeReach = 1 << 24;
+
+// An edge in device coordinates, added to the accumulation rows of box. What lies above or
+// below the square changes none of its rows; what lies left of it winds the rows as the
+// square's left side; what lies right of it changes nothing inside.
+void AddDeviceEdge(float* acc, const PixelRect& box, PointF p, PointF q) {
+  double x0 = p.x, y0 = p.y, x1 = q.x, y1 = q.y;
+  const double reach = kEdgeReach;
+  auto within = [reach](double v) { return v >= -reach && v <= reach; };
+  if (within(x0) && within(y0) && within(x1) && within(y1)) {
+    AddEdge(acc, box.width, box.height, x0 - box.x, y0 - box.y, x1 - box.x, y1 - box.y);
+    return;
+  }
+  if (y0 == y1 || (y0 < -reach && y1 < -reach) || (y0 > reach && y1 > reach)) return;
+  // The line through the ends as dy * x = dx * y + c: products of two floats are exact in
+  // doubles, so points far from the ends are found without losing the line.
+  const double dx = x1 - x0, dy = y1 - y0, c = x0 * y1 - y0 * x1;
+  auto xAt = [&](double y) { return dx == 0 ? x0 : (dx * y + c) / dy; };
+  auto yAt = [&](double x) { return (dy * x - c) / dx; };
+  const double top = std::clamp(y0, -reach, reach), bottom = std::clamp(y1, -reach, reach);
+  struct Point {
+    double x, y;
+  } points[4];
+  int n = 0;
+  points[n++] = {top == y0 ? x0 : xAt(top), top};
+  const double xEnd = bottom == y1 ? x1 : xAt(bottom);
+  // Where the edge crosses the square's sides, in the order it runs.
+  const bool down = bottom > top;
+  const double firstSide = points[0].x < xEnd ? -reach : reach;
+  for (double side : {firstSide, -firstSide}) {
+    if (dx == 0) break;
+    const double y = yAt(side);
+    if (down ? (y > points[n - 1].y && y < bottom) : (y < points[n - 1].y && y > bottom)) points[n++] = {side, y};
+  }
+  points[n++] = {xEnd, bottom};
+  for (int i = 0; i + 1 < n; ++i) {
+    Point a = points[i], b = points[i + 1];
+    const double mid = (a.x + b.x) / 2;
+    if (mid > reach) continue;
+    if (mid < -reach) a.x = b.x = -reach;
+    AddEdge(acc, box.width, box.height, a.x - box.x, a.y - box.y, b.x - box.x, b.y - box.y);
+  }
+}
+
 void AddPositive(Path& out, std::vector<PointF> pts) {
   if (pts.size() < 3) return;
   double area = 0;
@@ -391,8 +438,7 @@ Coverage Rasterize(const Path& path, FillRule rule, const PixelRect& clip) {
       const PointF& q = c.points[(i + 1) % n];
       if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) continue;
       // In doubles, exactly: rows come out the same whichever rows the clip leaves.
-      AddEdge(acc.data(), w, h, static_cast<double>(p.x) - cov.box.x, static_cast<double>(p.y) - cov.box.y,
-              static_cast<double>(q.x) - cov.box.x, static_cast<double>(q.y) - cov.box.y);
+      AddDeviceEdge(acc.data(), cov.box, p, q);
     }
   }
   cov.values.resize(static_cast<std::size_t>(w) * h);
@@ -495,11 +541,7 @@ void Compose(const PixelBuffer& dst, const Coverage& coverage, const PaintSource
 void ComposeRect(const PixelBuffer& dst, const RectF& rect, const PixelRect& clip, const PaintSource& source,
                  float opacity) {
   if (!dst.data || rect.IsEmpty()) return;
-  const PixelRect area =
-      PixelRect::FromEdges(static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(rect.y)),
-                           static_cast<int>(std::ceil(rect.Right())), static_cast<int>(std::ceil(rect.Bottom())))
-          .Intersect(clip)
-          .Intersect(PixelRect{0, 0, dst.width, dst.height});
+  const PixelRect area = CoveredPixels(rect, clip.Intersect(PixelRect{0, 0, dst.width, dst.height}));
   if (area.IsEmpty()) return;
   const float op = std::clamp(opacity, 0.0f, 1.0f);
   auto overlap = [](float a0, float a1, int p) {
@@ -507,8 +549,8 @@ void ComposeRect(const PixelBuffer& dst, const RectF& rect, const PixelRect& cli
   };
   // The pixels wholly inside take the source as it is; only the edges are blended by their
   // covered fraction.
-  const int fullX0 = std::max(area.x, static_cast<int>(std::ceil(rect.x)));
-  const int fullX1 = std::min(area.Right(), static_cast<int>(std::floor(rect.Right())));
+  const int fullX0 = ClampToInt(std::ceil(rect.x), area.x, area.Right());
+  const int fullX1 = ClampToInt(std::floor(rect.Right()), area.x, area.Right());
   const std::uint32_t whole = static_cast<std::uint32_t>(op * 256 + 0.5f);
   for (int y = area.y; y < area.Bottom(); ++y) {
     std::uint32_t* row = dst.Row(y);
@@ -552,7 +594,7 @@ void FillRoundRect(const PixelBuffer& dst, const RectF& rect, const Radii& radii
     Compose(dst, Rasterize(path, FillRule::NonZero, clip), source, opacity);
     return;
   }
-  const int t = static_cast<int>(top), b = static_cast<int>(bottom);
+  const int t = ClampToInt(top, clip.y, clip.Bottom()), b = ClampToInt(bottom, clip.y, clip.Bottom());
   const PixelRect topBand = PixelRect::FromEdges(clip.x, clip.y, clip.Right(), std::min(clip.Bottom(), t));
   const PixelRect bottomBand = PixelRect::FromEdges(clip.x, std::max(clip.y, b), clip.Right(), clip.Bottom());
   if (!topBand.IsEmpty()) Compose(dst, Rasterize(path, FillRule::NonZero, topBand), source, opacity);
