@@ -2,12 +2,18 @@
 #include "golden/TestData.h"
 #include "image/Image.h"
 #include "image/PngCodec.h"
+#include "image/RasterSize.h"
 #include "paint/GdiPlus.h"
 #include "paint/DibPainter.h"
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -46,10 +52,242 @@ std::vector<unsigned char> Encoded(const PixelImage& img, const wchar_t* mime, c
     std::vector<std::uint32_t> pixels = img.pixels;
     Gdiplus::Bitmap bitmap(img.width, img.height, img.width * 4, PixelFormat32bppPARGB,
                            reinterpret_cast<BYTE*>(pixels.data()));
-    for (UINT i = 0; i < count; ++i)
-      if (std::wstring(codecs[i].MimeType) == mime) EXPECT_EQ(bitmap.Save(path.c_str(), &codecs[i].Clsid, nullptr), Gdiplus::Ok);
+    for (UINT i = 0; i < count; ++i) {
+      if (std::wstring(codecs[i].MimeType) == mime) {
+        EXPECT_EQ(bitmap.Save(path.c_str(), &codecs[i].Clsid, nullptr), Gdiplus::Ok);
+      }
+    }
   }
   return ReadAll(path);
+}
+
+// The bytes GDI+ writes for a bitmap of its own in the given format.
+std::vector<unsigned char> EncodedBy(Gdiplus::Bitmap& bitmap, const wchar_t* mime) {
+  EnsureGdiPlus();
+  UINT count = 0, bytes = 0;
+  Gdiplus::GetImageEncodersSize(&count, &bytes);
+  std::vector<unsigned char> buffer(bytes);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  Gdiplus::GetImageEncoders(count, bytes, codecs);
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return {};
+  for (UINT i = 0; i < count; ++i) {
+    if (std::wstring(codecs[i].MimeType) == mime) {
+      EXPECT_EQ(bitmap.Save(stream, &codecs[i].Clsid, nullptr), Gdiplus::Ok);
+    }
+  }
+  HGLOBAL memory = nullptr;
+  STATSTG stat{};
+  std::vector<unsigned char> out;
+  if (SUCCEEDED(GetHGlobalFromStream(stream, &memory)) && SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
+    out.resize(stat.cbSize.LowPart);
+    std::memcpy(out.data(), GlobalLock(memory), out.size());
+    GlobalUnlock(memory);
+  }
+  stream->Release();
+  return out;
+}
+
+std::vector<unsigned char> EncodedBy(int width, int height, Gdiplus::PixelFormat format, const wchar_t* mime) {
+  EnsureGdiPlus();
+  Gdiplus::Bitmap bitmap(width, height, format);
+  return EncodedBy(bitmap, mime);
+}
+
+void Put16(std::vector<unsigned char>& v, std::size_t at, unsigned x) {
+  v[at] = x & 0xFF;
+  v[at + 1] = (x >> 8) & 0xFF;
+}
+void Put32(std::vector<unsigned char>& v, std::size_t at, std::uint32_t x) {
+  Put16(v, at, x & 0xFFFF);
+  Put16(v, at + 2, x >> 16);
+}
+
+enum class BmpForm { Rgb24, Mono, Rle8, Rle4 };
+
+// A BMP with a palette of red (index 0) and blue. Rgb24 rows come from rowColour (0xRRGGBB per
+// row), Mono rows are all index 0; the run-length forms end at once, as a file may, leaving
+// every pixel to the decoder.
+std::vector<unsigned char> Bmp(int width, int height, BmpForm form,
+                               const std::function<std::uint32_t(int)>& rowColour = {}) {
+  const int bits = form == BmpForm::Rgb24 ? 24 : form == BmpForm::Mono ? 1 : form == BmpForm::Rle8 ? 8 : 4;
+  const unsigned compression = form == BmpForm::Rle8 ? 1 : form == BmpForm::Rle4 ? 2 : 0;
+  const std::size_t colours = bits == 24 ? 0 : 2;
+  const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+  const std::size_t data = compression ? 2 : stride * static_cast<std::size_t>(height);
+  const std::size_t offset = 14 + 40 + 4 * colours;
+  std::vector<unsigned char> f(offset + data, 0);
+  f[0] = 'B';
+  f[1] = 'M';
+  Put32(f, 2, static_cast<std::uint32_t>(f.size()));
+  Put32(f, 10, static_cast<std::uint32_t>(offset));
+  Put32(f, 14, 40);
+  Put32(f, 18, static_cast<std::uint32_t>(width));
+  Put32(f, 22, static_cast<std::uint32_t>(height));
+  Put16(f, 26, 1);
+  Put16(f, 28, bits);
+  Put32(f, 30, compression);
+  Put32(f, 34, static_cast<std::uint32_t>(data));
+  Put32(f, 46, static_cast<std::uint32_t>(colours));
+  if (colours) {
+    f[54 + 2] = 255;  // red, as blue-green-red-zero
+    f[58 + 0] = 255;  // blue
+  }
+  if (compression) f[offset + 1] = 1;  // end of bitmap
+  if (form == BmpForm::Rgb24 && rowColour) {
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t rgb = rowColour(y);
+      unsigned char* row = f.data() + offset + static_cast<std::size_t>(height - 1 - y) * stride;  // bottom-up
+      for (int x = 0; x < width; ++x) {
+        row[x * 3] = rgb & 0xFF;
+        row[x * 3 + 1] = (rgb >> 8) & 0xFF;
+        row[x * 3 + 2] = (rgb >> 16) & 0xFF;
+      }
+    }
+  }
+  return f;
+}
+
+// A GIF of one red pixel in the given frame, on a screen of the given size.
+std::vector<unsigned char> Gif(int screenWidth, int screenHeight, int frameWidth = 1, int frameHeight = 1) {
+  std::vector<unsigned char> g = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
+                                  0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+  Put16(g, 6, screenWidth);
+  Put16(g, 8, screenHeight);
+  Put16(g, 24, frameWidth);
+  Put16(g, 26, frameHeight);
+  return g;
+}
+
+// A JPEG whose frame header declares width x height, with the scan of a 16 x 16 grey picture:
+// the decoder fills the rest.
+std::vector<unsigned char> JpegDeclaring(int width, int height) {
+  std::vector<unsigned char> j = EncodedBy(16, 16, PixelFormat24bppRGB, L"image/jpeg");
+  for (std::size_t at = 2; at + 9 < j.size() && j[at] == 0xFF;) {
+    if (j[at + 1] == 0xC0) {
+      j[at + 5] = static_cast<unsigned char>(height >> 8);
+      j[at + 6] = static_cast<unsigned char>(height & 0xFF);
+      j[at + 7] = static_cast<unsigned char>(width >> 8);
+      j[at + 8] = static_cast<unsigned char>(width & 0xFF);
+      return j;
+    }
+    at += 2 + (j[at + 2] << 8 | j[at + 3]);
+  }
+  ADD_FAILURE() << "no frame header in GDI+'s JPEG";
+  return j;
+}
+
+// How far above the committed memory before it a call took the process's peak; 0 when it
+// stayed below the peak an earlier step had set.
+double NewPeakMb(const std::function<void()>& f) {
+  PROCESS_MEMORY_COUNTERS before{}, after{};
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+  f();
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+  if (after.PeakPagefileUsage <= before.PeakPagefileUsage) return 0;
+  return static_cast<double>(after.PeakPagefileUsage - before.PagefileUsage) / (1024 * 1024);
+}
+
+TEST(RasterSize, HeadersGiveTheSizeTheyDeclare) {
+  struct Case {
+    const char* label;
+    std::vector<unsigned char> bytes;
+    std::optional<RasterSize> size;
+  };
+  std::vector<unsigned char> topDown = Bmp(5, 3, BmpForm::Rgb24);
+  Put32(topDown, 22, static_cast<std::uint32_t>(-3));
+  std::vector<unsigned char> core(26, 0);
+  core[0] = 'B';
+  core[1] = 'M';
+  Put32(core, 14, 12);
+  Put16(core, 18, 7);
+  Put16(core, 20, 2);
+  std::vector<unsigned char> progressive = JpegDeclaring(300, 200);
+  for (std::size_t i = 2; i + 1 < progressive.size(); ++i)
+    if (progressive[i] == 0xFF && progressive[i + 1] == 0xC0) progressive[i + 1] = 0xC2;
+  std::vector<unsigned char> noHeight = JpegDeclaring(300, 0);
+  std::vector<unsigned char> notIhdr = EncodedBy(4, 2, PixelFormat32bppARGB, L"image/png");
+  notIhdr[12] = 'i';
+  std::vector<unsigned char> minHeight = Bmp(5, 3, BmpForm::Rgb24);
+  Put32(minHeight, 22, 0x80000000u);
+  std::vector<unsigned char> gifExtension = Gif(16, 16, 20, 30);
+  const unsigned char control[] = {0x21, 0xF9, 4, 1, 0, 0, 0, 0};  // a graphic control block first
+  gifExtension.insert(gifExtension.begin() + 19, control, control + sizeof control);
+  const std::vector<Case> cases = {
+      {"png", EncodedBy(4, 2, PixelFormat32bppARGB, L"image/png"), RasterSize{4, 2}},
+      {"jpeg after its tables", EncodedBy(16, 9, PixelFormat24bppRGB, L"image/jpeg"), RasterSize{16, 9}},
+      {"progressive jpeg", progressive, RasterSize{300, 200}},
+      {"gif by GDI+", EncodedBy(16, 9, PixelFormat8bppIndexed, L"image/gif"), RasterSize{16, 9}},
+      {"gif frame wider and taller than its screen", Gif(16, 16, 20, 30), RasterSize{20, 30}},
+      {"gif screen larger than its frame", Gif(8192, 2049), RasterSize{8192, 2049}},
+      {"gif frame after an extension", gifExtension, RasterSize{20, 30}},
+      {"bmp", Bmp(5, 3, BmpForm::Rgb24), RasterSize{5, 3}},
+      {"bmp top-down", topDown, RasterSize{5, 3}},
+      {"bmp with the old core header", core, RasterSize{7, 2}},
+      {"run-length bmp", Bmp(8192, 2049, BmpForm::Rle8), RasterSize{8192, 2049}},
+      {"run-length bmp of 4 bits", Bmp(30000, 30000, BmpForm::Rle4), RasterSize{30000, 30000}},
+      {"jpeg whose height a later marker gives", noHeight, std::nullopt},
+      {"png whose first chunk is no IHDR", notIhdr, std::nullopt},
+      {"bmp of the lowest height", minHeight, std::nullopt},
+      {"bmp of no width", Bmp(0, 3, BmpForm::Rgb24), std::nullopt},
+      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<RasterSize> read = ReadRasterSize(c.bytes.data(), c.bytes.size());
+    ASSERT_EQ(read.has_value(), c.size.has_value());
+    if (!read) continue;
+    EXPECT_EQ(read->width, c.size->width);
+    EXPECT_EQ(read->height, c.size->height);
+    // Cut anywhere, a header gives nothing or the same size.
+    for (std::size_t n = 0; n < c.bytes.size() && n < 2048; ++n) {
+      const std::optional<RasterSize> cut = ReadRasterSize(c.bytes.data(), n);
+      if (!cut) continue;
+      EXPECT_EQ(cut->width, c.size->width) << "cut at " << n;
+      EXPECT_EQ(cut->height, c.size->height) << "cut at " << n;
+    }
+  }
+}
+
+TEST(RasterSize, TheCapCountsPixelsWithoutWrapping) {
+  EXPECT_TRUE(FitsPixelCap(4096, 4096));
+  EXPECT_TRUE(FitsPixelCap(1, 4096 * 4096));
+  EXPECT_FALSE(FitsPixelCap(4097, 4096));
+  EXPECT_FALSE(FitsPixelCap(1, 4096 * 4096 + 1));
+  EXPECT_FALSE(FitsPixelCap(65536, 65537)) << "65536 pixels once the product wraps in 32 bits";
+  EXPECT_FALSE(FitsPixelCap(0x100000000ull, 1));
+  EXPECT_FALSE(FitsPixelCap(0, 5));
+}
+
+// GDI+ makes every pixel a header declares as it decodes: over the cap, nothing is decoded.
+TEST(ImageDecode, PicturesOverThePixelCapAreRefusedBeforeTheirPixelsAreMade) {
+  // 8192 x 2049 is 16,785,408 pixels, just over 4096 x 4096; each of these decodes in GDI+.
+  struct Case {
+    const char* label;
+    std::vector<unsigned char> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"png", EncodedBy(8192, 2049, PixelFormat1bppIndexed, L"image/png")},
+      {"jpeg", JpegDeclaring(8192, 2049)},
+      {"gif", Gif(8192, 2049)},
+      {"bmp", Bmp(8192, 2049, BmpForm::Mono)},
+      {"run-length bmp", Bmp(8192, 2049, BmpForm::Rle8)},
+      {"run-length bmp of 4 bits", Bmp(8192, 2049, BmpForm::Rle4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_FALSE(c.bytes.empty());
+    std::shared_ptr<Image> image;
+    const double peak = NewPeakMb([&] { image = DecodeImage(c.bytes.data(), c.bytes.size()); });
+    EXPECT_FALSE(image);
+    EXPECT_LT(peak, 16) << "MB taken while refusing it";
+  }
+  // At the cap a picture decodes.
+  const std::vector<unsigned char> atCap = Bmp(4096, 4096, BmpForm::Rle8);
+  std::shared_ptr<Image> image = DecodeImage(atCap.data(), atCap.size());
+  ASSERT_TRUE(image);
+  EXPECT_FLOAT_EQ(image->IntrinsicSize().width, 4096);
+  EXPECT_FLOAT_EQ(image->IntrinsicSize().height, 4096);
 }
 
 TEST(ImageDecode, PngFromMemoryKeepsSizeColoursAndAlpha) {

@@ -1,5 +1,6 @@
 #include "image/Image.h"
 
+#include "image/RasterSize.h"
 #include "image/Svg.h"
 #include "paint/GdiPlus.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwctype>
+#include <optional>
 #include <string>
 
 namespace UiEngine {
@@ -200,6 +202,9 @@ class SvgImage : public Image {
 };
 
 std::shared_ptr<Image> DecodeRaster(const void* data, std::size_t size) {
+  // Refused by the size its header declares, before GDI+ makes any pixels of it.
+  const std::optional<RasterSize> declared = ReadRasterSize(data, size);
+  if (!declared || !FitsPixelCap(declared->width, declared->height)) return nullptr;
   if (!EnsureGdiPlus() || size > 0x7FFFFFFF) return nullptr;
   UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
   if (!memory.Get()) return nullptr;
@@ -210,7 +215,7 @@ std::shared_ptr<Image> DecodeRaster(const void* data, std::size_t size) {
   std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream.Get()));
   if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) return nullptr;
   const int w = static_cast<int>(decoded->GetWidth()), h = static_cast<int>(decoded->GetHeight());
-  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > 64LL * 1024 * 1024) return nullptr;
+  if (!FitsPixelCap(w, h)) return nullptr;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
   if (!ReadPremultipliedPixels(*decoded, w, h, pixels.data())) return nullptr;
   return std::make_shared<RasterImage>(w, h, std::move(pixels));

@@ -27,7 +27,8 @@ class Image {
 
 // Decodes bytes of a PNG, JPEG, GIF, BMP or SVG. The format is recognised from the bytes;
 // typeHint (a MIME type, a file name or a URL) only settles what the bytes leave open.
-// Null for bytes that are no picture we can read.
+// Null for bytes that are no picture we can read, and for a raster picture whose header
+// declares more pixels than the cap (image/RasterSize.h).
 std::shared_ptr<Image> DecodeImage(const void* data, std::size_t size, std::wstring_view typeHint = {});
 
 }  // namespace UiEngine

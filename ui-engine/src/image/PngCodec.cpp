@@ -1,5 +1,6 @@
 #include "image/PngCodec.h"
 
+#include "image/RasterSize.h"
 #include "paint/GdiPlus.h"
 
 #include <memory>
@@ -33,7 +34,7 @@ std::uint32_t Unpremultiply(std::uint32_t p) {
 }  // namespace
 
 bool SavePng(const std::wstring& path, const std::uint32_t* pixels, int width, int height) {
-  if (!EnsureGdiPlus() || !pixels || width <= 0 || height <= 0) return false;
+  if (!EnsureGdiPlus() || !pixels || !FitsPixelCap(width, height)) return false;
   CLSID png;
   if (!PngEncoder(png)) return false;
   std::vector<std::uint32_t> straight(static_cast<std::size_t>(width) * height);
@@ -53,7 +54,7 @@ bool LoadPng(const std::wstring& path, PixelImage& out) {
   std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
   if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok) return false;
   int w = static_cast<int>(bitmap->GetWidth()), h = static_cast<int>(bitmap->GetHeight());
-  if (w <= 0 || h <= 0) return false;
+  if (!FitsPixelCap(w, h)) return false;
   out.width = w;
   out.height = h;
   out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
