@@ -177,15 +177,15 @@ std::vector<unsigned char> JpegDeclaring(int width, int height) {
   return j;
 }
 
-// How far above the committed memory before it a call took the process's peak; 0 when it
-// stayed below the peak an earlier step had set.
+// How far above the working set before it a call took the process's peak working set; 0 when
+// it stayed below the peak an earlier step had set. (Wine's peak commit is only its current one.)
 double NewPeakMb(const std::function<void()>& f) {
   PROCESS_MEMORY_COUNTERS before{}, after{};
   K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
   f();
   K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
-  if (after.PeakPagefileUsage <= before.PeakPagefileUsage) return 0;
-  return static_cast<double>(after.PeakPagefileUsage - before.PagefileUsage) / (1024 * 1024);
+  if (after.PeakWorkingSetSize <= before.PeakWorkingSetSize) return 0;
+  return static_cast<double>(after.PeakWorkingSetSize - before.WorkingSetSize) / (1024 * 1024);
 }
 
 TEST(RasterSize, HeadersGiveTheSizeTheyDeclare) {
@@ -333,6 +333,79 @@ TEST(ImageDecode, ScaledRasterFillsTheDestinationWithoutFadingAtItsEdges) {
   const std::uint32_t right = surface.Pixel(45, 15);
   EXPECT_NEAR(right & 0xFF, 255, 3);
   EXPECT_NEAR((right >> 16) & 0xFF, 127, 6);
+}
+
+// A picture as tall as 2^20 rows drawn 1024 wide: its filtered rows would once have taken
+// 2^32 floats, which wraps to none in a 32-bit process.
+TEST(ImageDecode, TallPictureDrawnWideIsFilteredWithoutItsBufferSizeWrapping) {
+  const std::vector<unsigned char> bmp =
+      Bmp(1, 1 << 20, BmpForm::Rgb24, [](int y) { return y < (1 << 19) ? 0xFF0000u : 0x0000FFu; });
+  std::shared_ptr<Image> image = DecodeImage(bmp.data(), bmp.size());
+  ASSERT_TRUE(image);
+  DibSurface surface(1024, 2);
+  surface.Clear(0xFFFFFFFF);
+  GdiTextMeasurer fonts;
+  {
+    DibPainter p(surface, fonts);
+    p.DrawImage(*image, {0, 0, 1024, 2}, 1);
+  }
+  for (int x : {0, 500, 1023}) {
+    SCOPED_TRACE(x);
+    const std::uint32_t top = surface.Pixel(x, 0), bottom = surface.Pixel(x, 1);
+    EXPECT_GT((top >> 16) & 0xFF, 200u) << "the red upper half";
+    EXPECT_LT(top & 0xFF, 60u);
+    EXPECT_GT(bottom & 0xFF, 200u) << "the blue lower half";
+    EXPECT_LT((bottom >> 16) & 0xFF, 60u);
+  }
+}
+
+// Drawn at its size only four rows of a long picture are in view: the draw reads the source
+// rows those need, not all 16,384.
+TEST(ImageDecode, OnlyTheRowsInViewAreFiltered) {
+  const std::vector<unsigned char> bmp =
+      Bmp(64, 16384, BmpForm::Rgb24, [](int y) { return y < 8 ? 0xFF0000u : 0x00FF00u; });
+  std::shared_ptr<Image> image = DecodeImage(bmp.data(), bmp.size());
+  ASSERT_TRUE(image);
+  DibSurface surface(1000, 4);
+  surface.Clear(0xFFFFFFFF);
+  GdiTextMeasurer fonts;
+  const double peak = NewPeakMb([&] {
+    DibPainter p(surface, fonts);
+    p.DrawImage(*image, {0, 0.5f, 1000, 16384}, 1);  // half a pixel down: scaled, not copied
+  });
+  EXPECT_LT(peak, 16) << "MB taken by the draw";
+  const std::uint32_t half = surface.Pixel(500, 0);
+  EXPECT_NEAR((half >> 16) & 0xFF, 255, 2) << "half of the first row over white";
+  EXPECT_NEAR(half & 0xFF, 128, 2);
+  EXPECT_EQ(surface.Pixel(500, 1), 0xFFFF0000u);
+  EXPECT_EQ(surface.Pixel(999, 3), 0xFFFF0000u);
+}
+
+// Destinations far narrower or shorter than a pixel once made the filter's reach (the source
+// length over the destination's) astronomical.
+TEST(ImageDecode, NearZeroDestinationsDrawNothingVisibleInLittleMemory) {
+  const std::vector<unsigned char> png = Encoded(TwoColours(), L"image/png", L"two-tiny.png");
+  std::shared_ptr<Image> image = DecodeImage(png.data(), png.size());
+  ASSERT_TRUE(image);
+  GdiTextMeasurer fonts;
+  const float tiny[] = {1e-6f, 1e-20f, 1e-38f, 1.4e-45f};
+  for (float t : tiny) {
+    for (RectF dest : {RectF{10.5f, 5, t, 20}, RectF{10, 5.5f, 40, t}, RectF{10.25f, 5.75f, t, t}}) {
+      SCOPED_TRACE(::testing::Message() << dest.x << "," << dest.y << " " << dest.width << " x " << dest.height);
+      DibSurface surface(60, 30);
+      surface.Clear(0xFFFFFFFF);
+      const double peak = NewPeakMb([&] {
+        DibPainter p(surface, fonts);
+        p.DrawImage(*image, dest, 1);
+      });
+      EXPECT_LT(peak, 16) << "MB taken by the draw";
+      int touched = 0;
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+          if (surface.Pixel(x, y) != 0xFFFFFFFFu) ++touched;
+      EXPECT_EQ(touched, 0);
+    }
+  }
 }
 
 TEST(ImageDecode, JpegFromMemory) {

@@ -86,26 +86,36 @@ class RasterImage : public Image {
   }
 
  private:
-  // Source pixels and weights that make one destination pixel along one axis.
+  // Source pixels and weights that make one destination pixel along one axis: weight k
+  // belongs to source pixel first + k * step.
   struct Tap {
     int first = 0;
+    int step = 1;
     std::vector<float> weights;
   };
+  // No destination pixel reads more source pixels than this along an axis: a picture shrunk
+  // further is sampled evenly across the filter's width.
+  static constexpr int kMaxTaps = 256;
+
   // A tent filter as wide as one destination pixel in the source (at least one source
-  // pixel): bilinear when enlarging, an average of the covered pixels when shrinking.
-  // Indices are clamped, so the picture's edge colours reach the destination's edges.
+  // pixel, at most the whole source): bilinear when enlarging, an average of the covered
+  // pixels when shrinking. Indices are clamped, so the picture's edge colours reach the
+  // destination's edges.
   static std::vector<Tap> Taps(int destFirst, int destCount, float destStart, float destLength, int sourceLength) {
     std::vector<Tap> taps(destCount);
     const double scale = sourceLength / static_cast<double>(destLength);  // source per destination pixel
-    const double radius = std::max(1.0, scale);
+    const double radius = std::clamp(scale, 1.0, static_cast<double>(sourceLength));
     for (int i = 0; i < destCount; ++i) {
-      const double centre = (destFirst + i + 0.5 - destStart) * scale - 0.5;
+      // Beyond the source by more than its length, every index clamps to the same edge.
+      const double centre =
+          std::clamp((destFirst + i + 0.5 - destStart) * scale - 0.5, -2.0 * sourceLength, 3.0 * sourceLength);
       const int lo = static_cast<int>(std::floor(centre - radius)) + 1;
       const int hi = static_cast<int>(std::ceil(centre + radius)) - 1;
       Tap& t = taps[i];
       t.first = lo;
+      t.step = hi - lo < kMaxTaps ? 1 : (hi - lo) / kMaxTaps + 1;
       double sum = 0;
-      for (int k = lo; k <= hi; ++k) {
+      for (int k = lo; k <= hi; k += t.step) {
         const double w = std::max(0.0, 1 - std::fabs(k - centre) / radius);
         t.weights.push_back(static_cast<float>(w));
         sum += w;
@@ -114,6 +124,24 @@ class RasterImage : public Image {
         for (float& w : t.weights) w = static_cast<float>(w / sum);
     }
     return taps;
+  }
+
+  // Source row sy filtered across the destination's columns: four floats per column.
+  void FilterRow(int sy, const std::vector<Tap>& cols, float* out) const {
+    const std::uint32_t* src = pixels_.data() + static_cast<std::size_t>(sy) * width_;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const Tap& t = cols[i];
+      float acc[4] = {0, 0, 0, 0};
+      for (std::size_t k = 0; k < t.weights.size(); ++k) {
+        const std::uint32_t p = src[std::clamp(t.first + static_cast<int>(k) * t.step, 0, width_ - 1)];
+        const float w = t.weights[k];
+        acc[0] += w * (p >> 24);
+        acc[1] += w * ((p >> 16) & 0xFF);
+        acc[2] += w * ((p >> 8) & 0xFF);
+        acc[3] += w * (p & 0xFF);
+      }
+      std::copy(acc, acc + 4, out + i * 4);
+    }
   }
 
   void DrawScaled(const DrawTarget& target, const RectF& dest, float opacity) const {
@@ -125,42 +153,30 @@ class RasterImage : public Image {
     auto overlap = [](float a0, float a1, int p) {
       return std::max(0.0f, std::min(a1, static_cast<float>(p + 1)) - std::max(a0, static_cast<float>(p)));
     };
-    // Rows of the source filtered horizontally first, then each destination row from those.
-    std::vector<float> horizontal(static_cast<std::size_t>(height_) * area.width * 4);
-    for (int sy = 0; sy < height_; ++sy) {
-      const std::uint32_t* src = pixels_.data() + static_cast<std::size_t>(sy) * width_;
-      float* out = horizontal.data() + static_cast<std::size_t>(sy) * area.width * 4;
-      for (int i = 0; i < area.width; ++i) {
-        const Tap& t = cols[i];
-        float acc[4] = {0, 0, 0, 0};
-        for (std::size_t k = 0; k < t.weights.size(); ++k) {
-          const std::uint32_t p = src[std::clamp(t.first + static_cast<int>(k), 0, width_ - 1)];
-          const float w = t.weights[k];
-          acc[0] += w * (p >> 24);
-          acc[1] += w * ((p >> 16) & 0xFF);
-          acc[2] += w * ((p >> 8) & 0xFF);
-          acc[3] += w * (p & 0xFF);
-        }
-        std::copy(acc, acc + 4, out + i * 4);
-      }
-    }
+    // Each destination row sums the source rows its filter reads, each filtered across first:
+    // only the rows in view are read, into two rows of the destination's width.
+    const std::size_t rowFloats = static_cast<std::size_t>(area.width) * 4;
+    std::vector<float> filtered(rowFloats), sum(rowFloats);
+    int filteredRow = -1;
     const float op = std::clamp(opacity, 0.0f, 1.0f);
     for (int j = 0; j < area.height; ++j) {
       const int y = area.y + j;
       const Tap& t = rows[j];
+      std::fill(sum.begin(), sum.end(), 0.0f);
+      for (std::size_t k = 0; k < t.weights.size(); ++k) {
+        const int sy = std::clamp(t.first + static_cast<int>(k) * t.step, 0, height_ - 1);
+        if (sy != filteredRow) FilterRow(sy, cols, filtered.data());
+        filteredRow = sy;
+        const float w = t.weights[k];
+        for (std::size_t n = 0; n < rowFloats; ++n) sum[n] += w * filtered[n];
+      }
       std::uint32_t* d = target.pixels.Row(y);
       const float cy = overlap(dest.y, dest.Bottom(), y) * op;
       for (int i = 0; i < area.width; ++i) {
         const int x = area.x + i;
-        float acc[4] = {0, 0, 0, 0};
-        for (std::size_t k = 0; k < t.weights.size(); ++k) {
-          const int sy = std::clamp(t.first + static_cast<int>(k), 0, height_ - 1);
-          const float* h = horizontal.data() + (static_cast<std::size_t>(sy) * area.width + i) * 4;
-          const float w = t.weights[k];
-          for (int c = 0; c < 4; ++c) acc[c] += w * h[c];
-        }
         const float f = cy * overlap(dest.x, dest.Right(), x);
         if (f <= 0) continue;
+        const float* acc = sum.data() + static_cast<std::size_t>(i) * 4;
         auto ch = [&](int c) {
           return static_cast<std::uint32_t>(std::clamp(std::lround(acc[c] * f), 0L, 255L));
         };
