@@ -1,4 +1,5 @@
 // Raster pictures decoded from memory through GDI+ and drawn scaled.
+#include "PeakMemory.h"
 #include "golden/TestData.h"
 #include "image/Image.h"
 #include "image/PngCodec.h"
@@ -7,8 +8,6 @@
 #include "paint/DibPainter.h"
 
 #include <gtest/gtest.h>
-
-#include <psapi.h>
 
 #include <cstring>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include <vector>
 
 using namespace UiEngine;
+using PeakMemory::NewPeakMb;
 
 namespace {
 
@@ -175,17 +175,6 @@ std::vector<unsigned char> JpegDeclaring(int width, int height) {
   }
   ADD_FAILURE() << "no frame header in GDI+'s JPEG";
   return j;
-}
-
-// How far above the working set before it a call took the process's peak working set; 0 when
-// it stayed below the peak an earlier step had set. (Wine's peak commit is only its current one.)
-double NewPeakMb(const std::function<void()>& f) {
-  PROCESS_MEMORY_COUNTERS before{}, after{};
-  K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
-  f();
-  K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
-  if (after.PeakWorkingSetSize <= before.PeakWorkingSetSize) return 0;
-  return static_cast<double>(after.PeakWorkingSetSize - before.WorkingSetSize) / (1024 * 1024);
 }
 
 TEST(RasterSize, HeadersGiveTheSizeTheyDeclare) {

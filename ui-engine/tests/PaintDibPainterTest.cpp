@@ -1,4 +1,5 @@
 // Pixel probes of the DIB painter (memory DCs work without a display).
+#include "PeakMemory.h"
 #include "golden/TestData.h"
 #include "image/Image.h"
 #include "paint/DibPainter.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -223,6 +225,72 @@ TEST_F(PaintTest, BoxShadowIsBlurredAroundTheOffsetBox) {
   EXPECT_GT(outside, edge);
   EXPECT_GE(distant, 250);
   EXPECT_NEAR(edge, 128, 45);
+}
+
+// A shadow's bitmap was the whole shape plus twice the blur: 8 GB for a blur of 20,000 px,
+// a wrapped size (and writes past it) for 1e9 px or a box of 65,534 x 65,537.
+TEST_F(PaintTest, ShadowsOfAnySizeAreMadeOnlyForWhatTheClipShows) {
+  const Color black = Color::Rgb(0, 0, 0);
+  struct Case {
+    const char* label;
+    RectF box;
+    BoxShadow shadow;
+    int minRed, maxRed;  // over the whole surface
+  };
+  const Case cases[] = {
+      {"blur of 20,000 px on a small box", {50, 30, 20, 20}, {0, 0, 20000, 0, black}, 250, 255},
+      {"blur of 1e9 px", {50, 30, 20, 20}, {0, 0, 1e9f, 0, black}, 250, 255},
+      {"box of 65,534 x 65,537", {-30000, -30000, 65534, 65537}, {0, 0, 4, 0, black}, 0, 0},
+      {"box of 4,000 x 4,000 blurred", {-2000, -2000, 4000, 4000}, {5, 5, 30, 0, black}, 0, 0},
+      {"spread of 1e9 px", {50, 30, 20, 20}, {0, 0, 0, 1e9f, black}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    surface_.Clear(kWhite);
+    const double peak = PeakMemory::NewPeakMb([&] { Paint([&](Painter& p) { p.DrawBoxShadow(c.box, {}, c.shadow); }); });
+    EXPECT_LT(peak, 16) << "MB taken by the shadow";
+    int lo = 255, hi = 0;
+    for (int y = 0; y < surface_.Height(); ++y)
+      for (int x = 0; x < surface_.Width(); ++x) {
+        lo = std::min(lo, Red(At(x, y)));
+        hi = std::max(hi, Red(At(x, y)));
+      }
+    EXPECT_GE(lo, c.minRed);
+    EXPECT_LE(hi, c.maxRed);
+  }
+  // A shape reaching far beyond int's range keeps its edges.
+  surface_.Clear(kWhite);
+  Paint([&](Painter& p) { p.DrawBoxShadow({10, 10, 50, 3e9f}, {}, {0, 0, 0, 0, black}); });
+  EXPECT_EQ(At(10, 79), 0xFF000000u);
+  EXPECT_EQ(At(59, 10), 0xFF000000u);
+  EXPECT_EQ(At(9, 40), kWhite);
+  EXPECT_EQ(At(60, 40), kWhite);
+}
+
+// A shadow too large to be made whole is made around each clip, as far as its blur carries:
+// drawn in four parts it is the shadow drawn at once.
+TEST_F(PaintTest, ALargeShadowDrawnInPartsIsTheShadowDrawnWhole) {
+  const RectF box{20.5f, 15, 1500, 1000};
+  const BoxShadow shadow{6, -4, 24, 3, Color::Argb(200, 20, 40, 90)};
+  for (const Radii& radii : {Radii{}, Radii::Uniform(30)}) {
+    SCOPED_TRACE(radii.IsZero() ? "square" : "rounded");
+    surface_.Clear(kWhite);
+    Paint([&](Painter& p) { p.DrawBoxShadow(box, radii, shadow); });
+    const std::vector<std::uint32_t> whole(surface_.Pixels(), surface_.Pixels() + 120 * 80);
+    surface_.Clear(kWhite);
+    for (const RectF part : {RectF{0, 0, 60, 40}, RectF{60, 0, 60, 40}, RectF{0, 40, 60, 40}, RectF{60, 40, 60, 40}}) {
+      Paint([&](Painter& p) {
+        p.ClipRect(part);
+        p.DrawBoxShadow(box, radii, shadow);
+      });
+    }
+    int differing = 0;
+    for (int i = 0; i < 120 * 80; ++i)
+      if (surface_.Pixels()[i] != whole[i]) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_LT(Red(whole[40 * 120 + 60]), 100) << "inside the shadow";
+    EXPECT_GT(Red(whole[2 * 120 + 2]), 200) << "beyond its blurred corner";
+  }
 }
 
 TEST_F(PaintTest, TextOfAPageFontLandsInItsBoxInItsColour) {

@@ -171,4 +171,25 @@ TEST_F(ComputeTest, KeywordsOfLayoutPropertiesAndShadowsAreRead) {
   EXPECT_FLOAT_EQ(s->backgroundPositionY.value, 50);
 }
 
+TEST_F(ComputeTest, ShadowBlurAndSpreadAreClampedAsComputed) {
+  struct Case {
+    const char* value;
+    float blur, spread;
+  };
+  const Case cases[] = {
+      {"0 0 20000px", kMaxShadowBlur, 0},
+      {"0 0 1e9px 1e9px red", kMaxShadowBlur, kMaxShadowSpread},
+      {"1px 2px 3px -1e30px", 3, -kMaxShadowSpread},
+      {"0 0 300px 10000px", 300, 10000},
+      {"0 0 -5px 4px", 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto s = Compute({{Property::BoxShadow, c.value}}, nullptr);
+    ASSERT_EQ(s->boxShadow.size(), 1u);
+    EXPECT_FLOAT_EQ(s->boxShadow[0].blur, c.blur);
+    EXPECT_FLOAT_EQ(s->boxShadow[0].spread, c.spread);
+  }
+}
+
 }  // namespace

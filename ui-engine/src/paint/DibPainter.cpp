@@ -4,6 +4,7 @@
 #include "paint/GdiPlus.h"
 #include "paint/Raster.h"
 #include "paint/Rasterizer.h"
+#include "paint/Shadow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,9 +274,8 @@ void DibPainter::Impl::DrawShadow(const RectF& box, const Radii& radii, const Bo
     return c.IsZero() ? c : CornerRadius{std::max(0.0f, c.x + s.spread), std::max(0.0f, c.y + s.spread)};
   };
   Radii r{grow(radii.topLeft), grow(radii.topRight), grow(radii.bottomRight), grow(radii.bottomLeft)};
-  const ShadowBitmap& shadow = ShadowCache::Get(shape, r, std::max(0.0f, s.blur), s.color);
-  PixelRect clip = PixelBounds(state.clip).Intersect(PixelRect{0, 0, t.pixels.width, t.pixels.height});
-  CompositeAt(t.pixels, shadow.pixels, shadow.x, shadow.y, clip);
+  const PixelRect clip = PixelBounds(state.clip).Intersect(PixelRect{0, 0, t.pixels.width, t.pixels.height});
+  CompositeShadow(t.pixels, ShadowCache::Get(shape, r, s.blur, s.color, clip), clip);
 }
 
 DibPainter::DibPainter(DibSurface& target, GdiTextMeasurer& fonts, Fills fills)

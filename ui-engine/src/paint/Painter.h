@@ -129,11 +129,17 @@ struct Borders {
   BorderSide top, right, bottom, left;
 };
 
+// The largest shadow lengths a style computes: a wider blur shows nothing more (nor does the
+// painter draw one), a wider spread nothing a window can show, and floats that far out lose
+// their pixels' fractions.
+constexpr float kMaxShadowBlur = 300;
+constexpr float kMaxShadowSpread = 10000;
+
 // One box-shadow layer (outer shadows only).
 struct BoxShadow {
   float offsetX = 0;
   float offsetY = 0;
-  float blur = 0;    // CSS blur radius
+  float blur = 0;    // CSS blur radius; drawn as kMaxShadowBlur at most
   float spread = 0;
   Color color;
 };

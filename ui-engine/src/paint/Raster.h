@@ -1,5 +1,5 @@
-// Pixel work the painter does itself: composing layers, coverage masks and blurred shadows
-// on premultiplied 32-bit pixels.
+// Pixel work the painter does itself: composing layers and coverage masks on premultiplied
+// 32-bit pixels.
 #pragma once
 
 #include "paint/Painter.h"
@@ -102,27 +102,5 @@ void CompositeMasked(const PixelBuffer& dst, const PixelBuffer& src, const Pixel
                      float opacity);
 // The same through a rounded rectangle's mask, over the mask's bounds.
 void CompositeMasked(const PixelBuffer& dst, const PixelBuffer& src, const RoundRectMask& mask);
-
-// An image placed with its top-left at (x, y) of dst, source-over, limited to clip.
-struct OwnedPixels {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-};
-void CompositeAt(const PixelBuffer& dst, const OwnedPixels& src, int x, int y, const PixelRect& clip);
-
-// Three box blurs approximating a Gaussian of the given standard deviation, in place, on an
-// alpha plane.
-void BlurAlpha(std::vector<std::uint8_t>& alpha, int width, int height, float sigma);
-
-struct ShadowBitmap {
-  int x = 0, y = 0;  // device position of the pixels' top-left
-  OwnedPixels pixels;
-};
-
-// Recently drawn shadows, so that repainting a window does not blur the same shapes again.
-class ShadowCache {
- public:
-  static const ShadowBitmap& Get(const RectF& shape, const Radii& radii, float blur, Color color);
-};
 
 }  // namespace UiEngine

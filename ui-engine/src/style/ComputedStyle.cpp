@@ -133,8 +133,8 @@ std::vector<ShadowSpec> ShadowValue(const std::string& text, const UnitContext& 
     if (bad || lengths.size() < 2) continue;
     s.offsetX = lengths[0];
     s.offsetY = lengths[1];
-    if (lengths.size() > 2) s.blur = std::max(0.0f, lengths[2]);
-    if (lengths.size() > 3) s.spread = lengths[3];
+    if (lengths.size() > 2) s.blur = std::clamp(lengths[2], 0.0f, kMaxShadowBlur);
+    if (lengths.size() > 3) s.spread = std::clamp(lengths[3], -kMaxShadowSpread, kMaxShadowSpread);
     out.push_back(s);
   }
   return out;
