@@ -82,6 +82,41 @@ TEST(RenderTest, RoundedCornerOfAPanelIsAntialiasedAndTheCanvasOutsideIt) {
   EXPECT_GE(mixed, 1);
 }
 
+// A tiled background starts at the first tile in view, however far away its position puts
+// the pattern's origin: stepping there in floats never advanced (-1e9f + 16 == -1e9f).
+TEST(RenderTest, TiledBackgroundsDrawTheTilesInViewWhereverTheyStart) {
+  const std::string tile = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16'/></svg>";
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(tile.begin(), tile.end());
+  struct Case {
+    const char* label;
+    const char* background;
+    std::size_t tiles;
+    RectF first;  // the first tile drawn
+  };
+  const Case cases[] = {
+      {"repeat-x from x = -1e9", "-1000000000px 0 repeat-x", 13, {0, 0, 16, 16}},
+      {"repeat-x from x = +1e9", "1000000000px 0 repeat-x", 13, {0, 0, 16, 16}},
+      {"repeated both ways from -1e7", "-10000000px -10000000px repeat", 13 * 4, {0, 0, 16, 16}},
+      {"repeat-y at a fraction", "3.5px 5.25px repeat-y", 4, {3.5f, -10.75f, 16, 16}},
+      {"a single tile far away", "1000000000px 0 no-repeat", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Page page(std::string("<html><body style='margin:0'><div style='width:200px;height:50px;background:url(/images/t.svg) ") +
+                  c.background + "'></div></body></html>",
+              300, 100);
+    page.doc().AddResource(Resource{L"app://base/images/t.svg", RT_DATA_IMAGE, bytes});
+    RecordingPainter rec({0, 0, 300, 100});
+    page.PaintWith(rec);
+    const std::vector<RecordingPainter::Call> draws = rec.CallsOf(RecordingPainter::Op::DrawImage);
+    ASSERT_EQ(draws.size(), c.tiles);
+    if (draws.empty()) continue;
+    EXPECT_FLOAT_EQ(draws[0].rect.x, c.first.x);
+    EXPECT_FLOAT_EQ(draws[0].rect.y, c.first.y);
+    EXPECT_FLOAT_EQ(draws[0].rect.width, c.first.width);
+    for (const auto& d : draws) EXPECT_TRUE(d.rect.Intersects({0, 0, 200, 50})) << d.rect.x << "," << d.rect.y;
+  }
+}
 
 TEST(RenderTest, TranslucentBoxComposesItsClippedContentAsOneLayer) {
   Page page("<html><body style='margin:0;background:#ffffff'><div style='opacity:0.5;width:100px;height:60px;background:#000000'>"

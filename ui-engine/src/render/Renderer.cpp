@@ -22,6 +22,20 @@ BorderSide Side(const ComputedStyle& s, int i) {
   return side;
 }
 
+// The tiles of a background along one axis that reach into [lo, hi): the first one's
+// position and how many follow it.
+struct TileRun {
+  double first = 0;
+  long long count = 0;
+};
+TileRun TilesInView(double origin, double size, bool repeat, double lo, double hi) {
+  if (!repeat) return {origin, origin < hi && origin + size > lo ? 1 : 0};
+  const double first = origin + std::floor((lo - origin) / size) * size;
+  const double count = std::ceil((hi - first) / size);
+  if (!std::isfinite(first) || !(count > 0)) return {};
+  return {first, static_cast<long long>(std::min(count, 1e9))};
+}
+
 Color Mix(Color a, Color b, float t) {
   auto m = [&](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
   return Color::Argb(m(a.A(), b.A()), m(a.R(), b.R()), m(a.G(), b.G()), m(a.B(), b.B()));
@@ -105,20 +119,16 @@ void Renderer::PaintBackground(const Box& b, const RectF& rect, const Radii& rad
   else p.ClipRoundRect(rect, radii);
   bool repeatX = s.backgroundRepeat == BackgroundRepeat::Repeat || s.backgroundRepeat == BackgroundRepeat::RepeatX;
   bool repeatY = s.backgroundRepeat == BackgroundRepeat::Repeat || s.backgroundRepeat == BackgroundRepeat::RepeatY;
-  float x0 = x, y0 = y, x1 = x + iw, y1 = y + ih;
-  if (repeatX) {
-    while (x0 > rect.x) x0 -= iw;
-    x1 = rect.Right();
-  }
-  if (repeatY) {
-    while (y0 > rect.y) y0 -= ih;
-    y1 = rect.Bottom();
-  }
-  RectF clip = p.ClipBounds();
+  // From the first tile in view: positions are counted from the pattern's origin in doubles,
+  // not stepped in floats, which stop advancing far from 0.
+  const RectF clip = p.ClipBounds();
+  const TileRun cols = TilesInView(x, iw, repeatX, clip.x, clip.Right());
+  const TileRun rows = TilesInView(y, ih, repeatY, clip.y, clip.Bottom());
   int draws = 0;
-  for (float ty = y0; ty < y1 && draws < 2000; ty += ih)
-    for (float tx = x0; tx < x1 && draws < 2000; tx += iw) {
-      RectF dest{tx, ty, iw, ih};
+  for (long long j = 0; j < rows.count && draws < 2000; ++j)
+    for (long long i = 0; i < cols.count && draws < 2000; ++i) {
+      const RectF dest{static_cast<float>(cols.first + i * static_cast<double>(iw)),
+                       static_cast<float>(rows.first + j * static_cast<double>(ih)), iw, ih};
       if (!dest.Intersects(clip)) continue;
       p.DrawImage(*image, dest, 1);
       ++draws;
