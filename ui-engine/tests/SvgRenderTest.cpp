@@ -1,4 +1,5 @@
 // SVG pictures drawn into a DIB: fills (arcs, even-odd holes), strokes, scaling, robustness.
+#include "PeakMemory.h"
 #include "golden/GoldenImage.h"
 #include "image/Image.h"
 #include "paint/DibPainter.h"
@@ -197,6 +198,25 @@ TEST_F(SvgRender, HugeAndDegenerateGeometryIsDrawnSafely) {
       EXPECT_EQ(offLine, 0);
     }
   }
+}
+
+// Dashes far finer than a pixel are bounded for the whole path, not per contour: 200 lines
+// with a dash of 0.001 once made 20 million pieces.
+TEST_F(SvgRender, DashesOfManyContoursAreBoundedTogether) {
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "M0 " + std::to_string(10 + i % 80) + ".5 H100 ";
+  const std::string svg = Svg("<path d='" + lines + "' stroke='black' stroke-dasharray='0.001 0.001'/>");
+  const double peak = PeakMemory::NewPeakMb([&] { Draw(svg); });
+  EXPECT_LT(peak, 64) << "MB taken by the dashes";
+  int onLines = 0, elsewhere = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      if (At(x, y) == kWhite) continue;
+      if (y >= 10 && y < 90) ++onLines;
+      else ++elsewhere;
+    }
+  EXPECT_GT(onLines, 0) << "the first dashes are drawn";
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(SvgRender, ShapesMatchTheirExpectedImage) {

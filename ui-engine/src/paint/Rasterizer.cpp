@@ -163,10 +163,15 @@ void AddDisc(Path& out, PointF c, float r) {
   AddPositive(out, std::move(pts));
 }
 
+// A path's dashes switch between on and off at most this often, over all its contours: a
+// pattern far finer than a pixel stops there (about 100,000 pieces, some 10 MB of outline).
+constexpr int kMaxDashSwitches = 200000;
+
 // The dashes of a polyline as open pieces.
 std::vector<Path::Contour> Dash(const std::vector<Path::Contour>& contours, const std::vector<float>& dashes,
                                 float offset) {
   std::vector<Path::Contour> out;
+  int switches = 0;
   double total = 0;
   for (float d : dashes) total += std::max(0.0f, d);
   if (!(total > 0)) return contours;
@@ -186,12 +191,11 @@ std::vector<Path::Contour> Dash(const std::vector<Path::Contour>& contours, cons
     bool on = index % 2 == 0;
     Path::Contour piece;
     if (on) piece.points.push_back(pts[0]);
-    int guard = 0;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
       PointF a = pts[i], b = pts[i + 1];
       double len = Distance(a, b), pos = 0;
       while (len - pos > remaining) {
-        if (++guard > 1000000) return out;  // a pattern far finer than a pixel
+        if (++switches > kMaxDashSwitches) return out;
         pos += remaining;
         const float t = static_cast<float>(pos / len);
         PointF p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
