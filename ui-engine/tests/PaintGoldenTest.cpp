@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace UiEngine;
 
@@ -46,7 +48,7 @@ TEST_F(PaintGolden, RobotoTextInSizesWeightsAndDecorations) {
          TextDecoration::None, 0.5f);
     Text(p, L"small 11px text", 180, 173, 11, 400, ink);
   }
-  EXPECT_TRUE(Golden::MatchesExpected("text-roboto", surface, {24, 4}));
+  EXPECT_TRUE(Golden::MatchesExpected("text-roboto", surface));
 }
 
 TEST_F(PaintGolden, BoxesWithBordersRadiiGradientsShadowsAndClips) {
@@ -86,7 +88,7 @@ TEST_F(PaintGolden, BoxesWithBordersRadiiGradientsShadowsAndClips) {
     dotted.top = dotted.right = dotted.bottom = dotted.left = {2, Color::Rgb(0x75, 0x75, 0x75), BorderStyle::Dotted};
     p.DrawBorders({170, 112, 130, 72}, Radii::Uniform(10), dotted);
   }
-  EXPECT_TRUE(Golden::MatchesExpected("boxes", surface, {12, 0}));
+  EXPECT_TRUE(Golden::MatchesExpected("boxes", surface));
 }
 
 TEST(GoldenHarness, AMismatchFailsNamingTheDrawnAndTheDifferenceImages) {
@@ -108,9 +110,75 @@ TEST(GoldenHarness, AMismatchFailsNamingTheDrawnAndTheDifferenceImages) {
   UiEngine::PixelImage diff;
   ASSERT_TRUE(UiEngine::LoadPng(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png", diff));
   EXPECT_EQ(diff.At(10, 10), 0xFFFF0000u) << "a differing pixel is red";
-  // A small difference within the tolerance passes; a different size fails.
+  // A different size fails, and so does a missing expected image.
   EXPECT_FALSE(Golden::MatchesExpected("svg-shapes", surface.Pixels(), 100, 50));
   EXPECT_FALSE(Golden::MatchesExpected("no-such-expected-image", surface));
+  DeleteFileW(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png");
+}
+
+// The comparison at its tolerance: one level off in every channel passes; two levels in one
+// channel of one pixel, a lost line of an edge, a shift by a pixel or a drift of every colour
+// fail.
+TEST(GoldenHarness, TheComparisonAllowsOneLevelAndNoPixelBeyond) {
+  if (Golden::UpdateRequested()) GTEST_SKIP() << "comparisons pass while expected images are made";
+  UiEngine::PixelImage expected;
+  ASSERT_TRUE(UiEngine::LoadPng(std::wstring(Golden::ExpectedDir()) + L"svg-shapes.png", expected));
+  const int w = expected.width, h = expected.height;
+  ASSERT_EQ(expected.At(0, 0) >> 24, 255u) << "an opaque picture: the PNG round trip keeps it as it is";
+  auto offBy = [](std::uint32_t p, int levels) {
+    std::uint32_t out = p & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int c = static_cast<int>((p >> shift) & 0xFF);
+      out |= static_cast<std::uint32_t>(c + levels <= 255 ? c + levels : c - levels) << shift;
+    }
+    return out;
+  };
+  // The first run of 50 pixels whose row differs from the one above: an edge one pixel high.
+  int edgeX = -1, edgeY = -1;
+  for (int y = 1; y < h && edgeY < 0; ++y)
+    for (int x = 0, run = 0; x < w; ++x) {
+      run = expected.At(x, y) != expected.At(x, y - 1) ? run + 1 : 0;
+      if (run == 50) {
+        edgeX = x - 49;
+        edgeY = y;
+        break;
+      }
+    }
+  ASSERT_GE(edgeY, 0);
+  struct Case {
+    const char* label;
+    std::function<void(std::vector<std::uint32_t>&)> change;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"unchanged", [](std::vector<std::uint32_t>&) {}, true},
+      {"every channel one level off", [&](std::vector<std::uint32_t>& px) { for (auto& p : px) p = offBy(p, 1); }, true},
+      {"one channel of one pixel two levels off",
+       [&](std::vector<std::uint32_t>& px) {
+         std::uint32_t& p = px[50 * w + 80];
+         const std::uint32_t blue = p & 0xFF;
+         p = (p & ~0xFFu) | (blue >= 2 ? blue - 2 : blue + 2);
+       },
+       false},
+      {"an edge's line of 50 pixels lost",
+       [&](std::vector<std::uint32_t>& px) {
+         for (int x = edgeX; x < edgeX + 50; ++x) px[edgeY * w + x] = px[(edgeY - 1) * w + x];
+       },
+       false},
+      {"shifted right by a pixel",
+       [&](std::vector<std::uint32_t>& px) {
+         for (int y = 0; y < h; ++y)
+           for (int x = w - 1; x > 0; --x) px[y * w + x] = px[y * w + x - 1];
+       },
+       false},
+      {"every colour two levels off", [&](std::vector<std::uint32_t>& px) { for (auto& p : px) p = offBy(p, 2); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::uint32_t> pixels = expected.pixels;
+    c.change(pixels);
+    EXPECT_EQ(static_cast<bool>(Golden::MatchesExpected("svg-shapes", pixels.data(), w, h)), c.matches);
+  }
   DeleteFileW(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png");
 }
 

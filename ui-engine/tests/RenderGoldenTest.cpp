@@ -10,8 +10,6 @@ using namespace RenderSupport;
 
 namespace {
 
-const Golden::Tolerance kTolerance{24, 60};
-
 TEST(RenderGolden, TextInThePagesFontsWrappedAlignedAndCut) {
   Page page(R"HTML(<html><body style="margin:0;padding:12px;background:#ffffff;font-family:Roboto;color:#1f2a37">
     <p style="margin:0 0 6px 0;font-size:20px;font-weight:500">Tessary Software Removal Tool</p>
@@ -23,7 +21,7 @@ TEST(RenderGolden, TextInThePagesFontsWrappedAlignedAndCut) {
     <p style="margin:6px 0 0 0;font-size:13px;white-space:pre">pre   keeps   blanks</p>
   </body></html>)HTML",
             360, 210);
-  EXPECT_TRUE(Golden::MatchesExpected("render-text", page.Paint(), kTolerance));
+  EXPECT_TRUE(Golden::MatchesExpected("render-text", page.Paint()));
 }
 
 TEST(RenderGolden, BordersRadiiShadowsAndGradients) {
@@ -38,7 +36,7 @@ TEST(RenderGolden, BordersRadiiShadowsAndGradients) {
       A card with a soft shadow</div>
   </body></html>)HTML",
             420, 180);
-  EXPECT_TRUE(Golden::MatchesExpected("render-boxes", page.Paint(), kTolerance));
+  EXPECT_TRUE(Golden::MatchesExpected("render-boxes", page.Paint()));
 }
 
 TEST(RenderGolden, FlexBarsAndButtonRows) {
@@ -57,7 +55,7 @@ TEST(RenderGolden, FlexBarsAndButtonRows) {
       <button style="width:120px;height:32px;border-radius:16px;background:#fff;color:#2f6bd8;border:1px solid #b9c8e0;font-weight:500">No</button></div>
   </body></html>)HTML",
             480, 200);
-  EXPECT_TRUE(Golden::MatchesExpected("render-flex", page.Paint(), kTolerance));
+  EXPECT_TRUE(Golden::MatchesExpected("render-flex", page.Paint()));
 }
 
 TEST(RenderGolden, ScrolledResultListWithItsScrollbar) {
@@ -73,19 +71,19 @@ TEST(RenderGolden, ScrolledResultListWithItsScrollbar) {
   </body></html>)HTML",
             380, 174);
   page.layout().ScrollTo(*page.ById("list"), 130);
-  EXPECT_TRUE(Golden::MatchesExpected("render-list", page.Paint(), kTolerance));
+  EXPECT_TRUE(Golden::MatchesExpected("render-list", page.Paint()));
 }
 
 TEST(RenderGolden, EveryControlState) {
   Page page(ControlsPage(), 760, 330);
   SetControlStates(page);
-  EXPECT_TRUE(Golden::MatchesExpected("render-controls", page.Paint(), kTolerance));
+  EXPECT_TRUE(Golden::MatchesExpected("render-controls", page.Paint()));
   // The drop-down open over the list below it.
   RectF sel = page.Rect("sel");
   page.input().MouseDown({sel.x + 20, sel.y + sel.height / 2}, MAIN_MOUSE_BUTTON);
   ASSERT_TRUE(page.input().dropDownOpen());
   page.input().MouseMove({sel.x + 20, sel.Bottom() + 45});
-  EXPECT_TRUE(Golden::MatchesExpected("render-dropdown-open", page.Paint(), kTolerance));
+  EXPECT_TRUE(Golden::MatchesExpected("render-dropdown-open", page.Paint()));
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(SvgRender, ShapesMatchTheirExpectedImage) {
            "stroke-linecap='round' stroke-dasharray='6 4'/>",
            "0 0 160 120"),
        {0, 0, 160, 120});
-  EXPECT_TRUE(Golden::MatchesExpected("svg-shapes", surface_, {12, 0}));
+  EXPECT_TRUE(Golden::MatchesExpected("svg-shapes", surface_));
 }
 
 }  // namespace

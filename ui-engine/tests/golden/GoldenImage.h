@@ -28,8 +28,12 @@
 
 namespace Golden {
 
+// Drawing is deterministic here: over five runs, each in a fresh prefix with every test
+// program running at once, no expected image differed from its drawing in any pixel (after
+// the PNG round trip). So a channel may differ by one level, the rounding of an equal
+// computation done another way, and no pixel by more.
 struct Tolerance {
-  int perChannel = 12;        // a channel may differ this much and still count as equal
+  int perChannel = 1;          // a channel may differ this much and still count as equal
   int maxDifferentPixels = 0;  // pixels beyond perChannel allowed
 };
 
