@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -113,16 +115,49 @@ TEST(FontFileInfo, BrokenOrForeignBytesGiveNothing) {
     SCOPED_TRACE(c.label);
     EXPECT_FALSE(ReadFontFileInfo(c.bytes.data(), c.bytes.size()));
   }
-  // Every truncation of a real font is read safely, whatever it yields.
+}
+
+// A real font cut short or damaged: cut before its name table it gives nothing; damaged
+// elsewhere than in its table directory (the first 220 bytes of this file) it still gives its
+// names; whatever it gives is a name without control characters, no longer than a name record
+// holds, and a weight CSS knows.
+TEST(FontFileInfo, DamagedFontsGiveBoundedNamesAndTheirIntactNameTableStillReads) {
   const std::vector<unsigned char> roboto = TestData::ReadFile(L"fonts\\Roboto-Regular.ttf");
-  for (std::size_t n = 0; n < 4096 && n < roboto.size(); n += 3) ReadFontFileInfo(roboto.data(), n);
-  std::mt19937 random(7);
-  std::vector<unsigned char> mutated = roboto;
-  for (int round = 0; round < 300; ++round) {
-    mutated = roboto;
-    for (int k = 0; k < 8; ++k) mutated[random() % 2048] = static_cast<unsigned char>(random());
-    ReadFontFileInfo(mutated.data(), mutated.size());
+  ASSERT_GT(roboto.size(), 226000u) << "its name table lies at 225,236";
+  constexpr std::size_t kDirectoryEnd = 12 + 13 * 16;
+  auto bounded = [](const FontFileInfo& info) {
+    for (const std::wstring* name : {&info.family, &info.subfamily, &info.typographicFamily, &info.fullName}) {
+      EXPECT_LE(name->size(), 32767u);
+      EXPECT_TRUE(std::none_of(name->begin(), name->end(), [](wchar_t c) { return c < 0x20; }));
+    }
+    EXPECT_FALSE(info.family.empty());
+    EXPECT_GE(info.weight, 1);
+    EXPECT_LE(info.weight, 1000);
+  };
+  for (std::size_t n = 0; n < 4096; n += 3) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(ReadFontFileInfo(roboto.data(), n));
   }
+  std::mt19937 random(7);
+  int intactRounds = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<unsigned char> mutated = roboto;
+    bool directoryTouched = false;
+    for (int k = 0; k < 8; ++k) {
+      const std::size_t at = random() % 2048;
+      mutated[at] = static_cast<unsigned char>(random());
+      directoryTouched = directoryTouched || at < kDirectoryEnd;
+    }
+    SCOPED_TRACE(round);
+    const std::optional<FontFileInfo> info = ReadFontFileInfo(mutated.data(), mutated.size());
+    if (info) bounded(*info);
+    if (directoryTouched) continue;
+    ++intactRounds;
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->family, L"Roboto");
+    EXPECT_EQ(info->subfamily, L"Regular");
+  }
+  EXPECT_GT(intactRounds, 50);
 }
 
 // A 'cmap' table of the given subtables: (platform, encoding, format, groups); format 12

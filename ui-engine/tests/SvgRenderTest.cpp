@@ -2,10 +2,12 @@
 #include "PeakMemory.h"
 #include "golden/GoldenImage.h"
 #include "image/Image.h"
+#include "image/Svg.h"
 #include "paint/DibPainter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -109,39 +111,69 @@ TEST_F(SvgRender, TransformsOfGroupsAndShapesCompose) {
   EXPECT_EQ(At(40, 40), kWhite) << "the square's corner area is empty once rotated";
 }
 
-TEST_F(SvgRender, MutatedPicturesNeverCrashOrHang) {
-  const std::string seed = Svg(
+// Pictures damaged after an intact first shape: whatever the rest becomes, that shape is read
+// as it was and draws, the points read stay in proportion to the bytes (an arc, the densest,
+// gives a dozen points for about as many bytes), and the whole draws.
+TEST_F(SvgRender, MutatedPicturesKeepTheirIntactPartAndStayBounded) {
+  const std::string intact =
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><rect x='80' y='80' width='20' height='20' fill='#f00'/>";
+  const std::string rest =
       "<g fill='#abc' transform='translate(5,5) scale(0.9)'>"
       "<path d='M10 10 h20 v20 h-20z m5 5 a5 5 0 1 0 10 0 a5 5 0 1 0 -10 0 C 1 2 3 4 5 6 S 7 8 9 10 Q 1 1 2 2 T 3 3'/>"
       "<rect x='40' y='10' width='30' height='20' rx='4' stroke='red' stroke-width='3' stroke-dasharray='2 1'/>"
       "<circle cx='70' cy='70' r='15' fill-rule='evenodd' opacity='.5'/>"
       "<polyline points='1,2 3,4 5,6 70,80' stroke='blue' stroke-linejoin='round'/>"
-      "</g>");
+      "</g></svg>";
+  const std::unique_ptr<Svg::Document> original = Svg::Parse(intact + rest);
+  ASSERT_TRUE(original);
+  ASSERT_EQ(original->shapes.size(), 5u);
+  const Svg::Shape square = original->shapes[0];
+  auto check = [&](const std::string& s) {
+    const std::unique_ptr<Svg::Document> doc = Svg::Parse(s);
+    ASSERT_TRUE(doc);
+    ASSERT_FALSE(doc->shapes.empty());
+    const Svg::Shape& first = doc->shapes[0];
+    EXPECT_EQ(first.fillColor, square.fillColor);
+    EXPECT_TRUE(first.path.ops == square.path.ops);
+    ASSERT_EQ(first.path.points.size(), square.path.points.size());
+    for (std::size_t k = 0; k < first.path.points.size(); ++k) {
+      EXPECT_EQ(first.path.points[k].x, square.path.points[k].x);
+      EXPECT_EQ(first.path.points[k].y, square.path.points[k].y);
+    }
+    std::size_t points = 0;
+    for (const Svg::Shape& shape : doc->shapes) points += shape.path.points.size();
+    EXPECT_LE(points, 2 * s.size()) << "points read";
+    EXPECT_LE(doc->shapes.size(), static_cast<std::size_t>(std::count(s.begin(), s.end(), '<')));
+    // The whole draws; the square alone draws as it did.
+    surface_.Clear(kWhite);
+    Draw(s);
+    Svg::Document alone = *doc;
+    alone.shapes.resize(1);
+    surface_.Clear(kWhite);
+    Svg::Render(alone, {{surface_.Pixels(), 100, 100, 100}, {0, 0, 100, 100}}, {0, 0, 100, 100}, 1);
+    EXPECT_EQ(At(90, 90), 0xFFFF0000u);
+    EXPECT_EQ(At(79, 79), kWhite);
+  };
   std::mt19937 random(12345);
   const std::string alphabet = "<>/='\"-.e0123456789 MLHVCSQTAZmlhvcsqtaz,#()";
   for (int round = 0; round < 400; ++round) {
-    std::string s = seed;
+    std::string s = rest;
     const int edits = 1 + static_cast<int>(random() % 6);
     for (int k = 0; k < edits; ++k) {
-      const std::size_t at = random() % s.size();
-      switch (random() % 3) {
+      const std::size_t at = s.empty() ? 0 : random() % s.size();
+      switch (s.empty() ? 2 : random() % 3) {
         case 0: s[at] = alphabet[random() % alphabet.size()]; break;
         case 1: s.erase(at, 1 + random() % 8); break;
         default: s.insert(at, 1, alphabet[random() % alphabet.size()]); break;
       }
-      if (s.empty()) s = "<";
     }
-    std::shared_ptr<Image> image = DecodeImage(s.data(), s.size(), L"x.svg");
-    if (!image) continue;
-    DibPainter p(surface_, fonts_);
-    p.DrawImage(*image, {0, 0, 100, 100}, 1);
+    SCOPED_TRACE(s);
+    check(intact + s);
   }
-  // Truncations of the seed at every length.
-  for (std::size_t n = 0; n <= seed.size(); ++n) {
-    std::shared_ptr<Image> image = DecodeImage(seed.data(), n, L"x.svg");
-    if (!image) continue;
-    DibPainter p(surface_, fonts_);
-    p.DrawImage(*image, {0, 0, 100, 100}, 1);
+  // Cut anywhere after the square.
+  for (std::size_t n = 0; n <= rest.size(); ++n) {
+    SCOPED_TRACE(n);
+    check(intact + rest.substr(0, n));
   }
 }
 
