@@ -412,6 +412,25 @@ TEST_F(PaintTest, ShapesReachingBeyondIntRangeCoverThePixelsInView) {
 }
 
 
+// Pieces needed beyond int's range are capped, not cast: a curve bending by 1e20 px takes the
+// most segments, and a round cap of a 1e10 px wide line the most points.
+TEST(PathFlattening, CurvesAndRoundCapsOfAnySizeTakeTheMostPieces) {
+  Path curve;
+  curve.MoveTo({0, 0});
+  curve.CubicTo({1e20f, 0}, {-1e20f, 100}, {0, 100});
+  ASSERT_EQ(curve.Contours().size(), 1u);
+  EXPECT_EQ(curve.Contours()[0].points.size(), 201u);
+  Path dot;
+  dot.MoveTo({50, 50});
+  dot.LineTo({50, 50});
+  StrokeStyle round;
+  round.width = 1e10f;
+  round.cap = LineCap::Round;
+  const Path cap = StrokeToPath(dot, round);
+  ASSERT_EQ(cap.Contours().size(), 1u);
+  EXPECT_EQ(cap.Contours()[0].points.size(), 96u);
+}
+
 // A rounded clip's mask keeps only its corner rows: every row must still be what filling the
 // rectangle in white over the whole bounds gives.
 TEST(RoundRectMask, EveryRowIsTheRectangleFilledInWhite) {

@@ -154,7 +154,7 @@ void AddPositive(Path& out, std::vector<PointF> pts) {
 }
 
 void AddDisc(Path& out, PointF c, float r) {
-  const int n = std::clamp(static_cast<int>(std::ceil(2 * kPi * r / 1.5)), 8, 96);
+  const int n = ClampToInt(std::ceil(2 * kPi * r / 1.5), 8, 96);
   std::vector<PointF> pts(n);
   for (int i = 0; i < n; ++i) {
     double a = 2 * kPi * i / n;
@@ -248,9 +248,7 @@ void Path::CubicTo(PointF c1, PointF c2, PointF p) {
   const double ddx = std::max(std::fabs(p0.x - 2 * c1.x + c2.x), std::fabs(c1.x - 2 * c2.x + p.x));
   const double ddy = std::max(std::fabs(p0.y - 2 * c1.y + c2.y), std::fabs(c1.y - 2 * c2.y + p.y));
   const double dd = std::hypot(ddx, ddy);
-  int n = static_cast<int>(std::ceil(std::sqrt(dd * 0.75 / tolerance_)));
-  if (!std::isfinite(dd)) n = 1;
-  n = std::clamp(n, 1, 200);
+  const int n = std::isfinite(dd) ? ClampToInt(std::ceil(std::sqrt(dd * 0.75 / tolerance_)), 1, 200) : 1;
   for (int i = 1; i <= n; ++i) {
     const float t = static_cast<float>(i) / n, u = 1 - t;
     const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
