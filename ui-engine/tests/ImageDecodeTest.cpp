@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,16 @@ std::vector<unsigned char> JpegDeclaring(int width, int height) {
   return j;
 }
 
+// The picture drawn into dest of a white surface of the given size.
+std::unique_ptr<DibSurface> DrawnOnWhite(const Image& image, int width, int height, const RectF& dest) {
+  auto surface = std::make_unique<DibSurface>(width, height);
+  surface->Clear(0xFFFFFFFF);
+  GdiTextMeasurer fonts;
+  DibPainter p(*surface, fonts);
+  p.DrawImage(image, dest, 1);
+  return surface;
+}
+
 TEST(RasterSize, HeadersGiveTheSizeTheyDeclare) {
   struct Case {
     const char* label;
@@ -287,13 +298,8 @@ TEST(ImageDecode, PngFromMemoryKeepsSizeColoursAndAlpha) {
   EXPECT_FLOAT_EQ(image->IntrinsicSize().width, 4);
   EXPECT_FLOAT_EQ(image->IntrinsicSize().height, 2);
 
-  DibSurface surface(8, 4);
-  surface.Clear(0xFFFFFFFF);
-  GdiTextMeasurer fonts;
-  {
-    DibPainter p(surface, fonts);
-    p.DrawImage(*image, {2, 1, 4, 2}, 1);  // at its own size
-  }
+  const auto drawn = DrawnOnWhite(*image, 8, 4, {2, 1, 4, 2});  // at its own size
+  const DibSurface& surface = *drawn;
   EXPECT_EQ(surface.Pixel(2, 1), 0xFFFF0000u);
   // Half-transparent blue over white.
   const std::uint32_t blended = surface.Pixel(4, 1);
@@ -307,13 +313,8 @@ TEST(ImageDecode, ScaledRasterFillsTheDestinationWithoutFadingAtItsEdges) {
   const std::vector<unsigned char> png = Encoded(TwoColours(), L"image/png", L"two-scaled.png");
   std::shared_ptr<Image> image = DecodeImage(png.data(), png.size());
   ASSERT_TRUE(image);
-  DibSurface surface(60, 30);
-  surface.Clear(0xFFFFFFFF);
-  GdiTextMeasurer fonts;
-  {
-    DibPainter p(surface, fonts);
-    p.DrawImage(*image, {10, 5, 40, 20}, 1);
-  }
+  const auto drawn = DrawnOnWhite(*image, 60, 30, {10, 5, 40, 20});
+  const DibSurface& surface = *drawn;
   EXPECT_EQ(surface.Pixel(10, 5), 0xFFFF0000u) << "the corner keeps the picture's colour";
   EXPECT_EQ(surface.Pixel(15, 24), 0xFFFF0000u);
   EXPECT_EQ(surface.Pixel(9, 10), 0xFFFFFFFFu);
@@ -331,13 +332,8 @@ TEST(ImageDecode, TallPictureDrawnWideIsFilteredWithoutItsBufferSizeWrapping) {
       Bmp(1, 1 << 20, BmpForm::Rgb24, [](int y) { return y < (1 << 19) ? 0xFF0000u : 0x0000FFu; });
   std::shared_ptr<Image> image = DecodeImage(bmp.data(), bmp.size());
   ASSERT_TRUE(image);
-  DibSurface surface(1024, 2);
-  surface.Clear(0xFFFFFFFF);
-  GdiTextMeasurer fonts;
-  {
-    DibPainter p(surface, fonts);
-    p.DrawImage(*image, {0, 0, 1024, 2}, 1);
-  }
+  const auto drawn = DrawnOnWhite(*image, 1024, 2, {0, 0, 1024, 2});
+  const DibSurface& surface = *drawn;
   for (int x : {0, 500, 1023}) {
     SCOPED_TRACE(x);
     const std::uint32_t top = surface.Pixel(x, 0), bottom = surface.Pixel(x, 1);
@@ -355,14 +351,11 @@ TEST(ImageDecode, OnlyTheRowsInViewAreFiltered) {
       Bmp(64, 16384, BmpForm::Rgb24, [](int y) { return y < 8 ? 0xFF0000u : 0x00FF00u; });
   std::shared_ptr<Image> image = DecodeImage(bmp.data(), bmp.size());
   ASSERT_TRUE(image);
-  DibSurface surface(1000, 4);
-  surface.Clear(0xFFFFFFFF);
-  GdiTextMeasurer fonts;
-  const double peak = NewPeakMb([&] {
-    DibPainter p(surface, fonts);
-    p.DrawImage(*image, {0, 0.5f, 1000, 16384}, 1);  // half a pixel down: scaled, not copied
-  });
+  std::unique_ptr<DibSurface> drawn;
+  // Half a pixel down: scaled, not copied.
+  const double peak = NewPeakMb([&] { drawn = DrawnOnWhite(*image, 1000, 4, {0, 0.5f, 1000, 16384}); });
   EXPECT_LT(peak, 16) << "MB taken by the draw";
+  const DibSurface& surface = *drawn;
   const std::uint32_t half = surface.Pixel(500, 0);
   EXPECT_NEAR((half >> 16) & 0xFF, 255, 2) << "half of the first row over white";
   EXPECT_NEAR(half & 0xFF, 128, 2);
@@ -376,22 +369,17 @@ TEST(ImageDecode, NearZeroDestinationsDrawNothingVisibleInLittleMemory) {
   const std::vector<unsigned char> png = Encoded(TwoColours(), L"image/png", L"two-tiny.png");
   std::shared_ptr<Image> image = DecodeImage(png.data(), png.size());
   ASSERT_TRUE(image);
-  GdiTextMeasurer fonts;
   const float tiny[] = {1e-6f, 1e-20f, 1e-38f, 1.4e-45f};
   for (float t : tiny) {
     for (RectF dest : {RectF{10.5f, 5, t, 20}, RectF{10, 5.5f, 40, t}, RectF{10.25f, 5.75f, t, t}}) {
       SCOPED_TRACE(::testing::Message() << dest.x << "," << dest.y << " " << dest.width << " x " << dest.height);
-      DibSurface surface(60, 30);
-      surface.Clear(0xFFFFFFFF);
-      const double peak = NewPeakMb([&] {
-        DibPainter p(surface, fonts);
-        p.DrawImage(*image, dest, 1);
-      });
+      std::unique_ptr<DibSurface> drawn;
+      const double peak = NewPeakMb([&] { drawn = DrawnOnWhite(*image, 60, 30, dest); });
       EXPECT_LT(peak, 16) << "MB taken by the draw";
       int touched = 0;
       for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 60; ++x)
-          if (surface.Pixel(x, y) != 0xFFFFFFFFu) ++touched;
+          if (drawn->Pixel(x, y) != 0xFFFFFFFFu) ++touched;
       EXPECT_EQ(touched, 0);
     }
   }
