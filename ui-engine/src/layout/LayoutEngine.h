@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Graphics.h"
 #include "dom/Document.h"
 #include "layout/Box.h"
 #include "layout/TextCache.h"

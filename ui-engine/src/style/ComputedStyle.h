@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Graphics.h"
 #include "css/SpecifiedStyle.h"
-#include "paint/Painter.h"
 #include "style/Values.h"
 #include "text/TextMeasurer.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "paint/Painter.h"
+#include "base/Graphics.h"
 
 namespace UiEngine::style {
 

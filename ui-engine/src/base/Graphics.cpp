@@ -1,4 +1,4 @@
-#include "paint/Painter.h"
+#include "base/Graphics.h"
 
 #include <cmath>
 
