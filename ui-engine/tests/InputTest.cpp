@@ -17,7 +17,7 @@ using namespace UiEngine::input;
 
 namespace {
 
-class NoImages : public layout::ImageSource {
+class NoImages : public ImageSource {
  public:
   std::shared_ptr<Image> ImageFor(Document&, const std::string&, std::wstring&) override { return nullptr; }
 };

@@ -13,6 +13,7 @@
 #include "paint/DibPainter.h"
 #include "paint/GdiPlus.h"
 #include "render/Renderer.h"
+#include "resources/ImageSource.h"
 
 namespace RenderSupport {
 
@@ -73,7 +74,7 @@ class Page {
  private:
   std::shared_ptr<UiEngine::FontRegistry> fonts_;
   UiEngine::GdiTextMeasurer measurer_;
-  UiEngine::layout::DocumentImageSource images_;
+  UiEngine::DocumentImageSource images_;
   UiEngine::layout::LayoutEngine layout_;
   UiEngine::render::Renderer renderer_;
   NullHost host_;

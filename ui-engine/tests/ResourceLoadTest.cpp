@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "ScriptedHost.h"
+#include "core/Utf.h"
 #include "css/SpecifiedStyle.h"
 #include "dom/Document.h"
+#include "resources/ImageSource.h"
+#include "resources/ResourceLoader.h"
 #include "resources/Url.h"
 
 namespace {
@@ -22,7 +25,19 @@ UINT CALLBACK CountingCallback(SCITER_CALLBACK_NOTIFICATION*, LPVOID p) {
 
 HWND FakeWindow(int n) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7A000 + n * 4)); }
 
-TEST(ResourceUrl, Resolution) {
+// Serves every URL as the same small picture and records what was asked.
+class PictureLoader : public ResourceLoader {
+ public:
+  std::shared_ptr<const std::vector<std::uint8_t>> Load(const std::wstring& url, UINT) override {
+    requested.push_back(url);
+    static const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>";
+    return std::make_shared<const std::vector<std::uint8_t>>(svg, svg + sizeof(svg) - 1);
+  }
+  std::vector<std::wstring> requested;
+};
+
+// The URL a page load fetches a picture under is the one an image lookup finds it under.
+TEST(ResourceUrl, PagesFetchAndImagesFindEachResourceUnderOneUrl) {
   struct Case {
     const wchar_t* base;
     const wchar_t* ref;
@@ -38,6 +53,8 @@ TEST(ResourceUrl, Resolution) {
       {L"app://base/page.htm", L"a.png#frag", L"app://base/a.png"},
       {L"app://base/page.htm", L"a.png?v=2", L"app://base/a.png?v=2"},
       {L"app://base/page.htm", L"  a.png  ", L"app://base/a.png"},
+      {L"app://base/page.htm", L"dir//a.png", L"app://base/dir//a.png"},
+      {L"C:\\pages\\page.htm", L"images/a.png", L"C:/pages/images/a.png"},
       {L"app://base/page.htm", L"https://example.org/x/../y.css", L"https://example.org/y.css"},
       {L"app://base/page.htm", L"//other/y.css", L"app://other/y.css"},
       {L"app://base/page.htm", L"", L""},
@@ -45,8 +62,21 @@ TEST(ResourceUrl, Resolution) {
       {L"app://base/", L"fonts/x.ttf", L"app://base/fonts/x.ttf"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.ref, c.ref + wcslen(c.ref)));
+    std::string ref = Utf16ToUtf8(c.ref);
+    SCOPED_TRACE(Utf16ToUtf8(c.base) + " + '" + ref + "'");
     EXPECT_EQ(ResolveUrl(c.base, c.ref), c.expected);
+
+    PictureLoader loader;
+    auto doc = ParseDocument("<img src=\"" + ref + "\">", c.base, &loader);
+    std::vector<std::wstring> fetched;
+    if (*c.expected) fetched.push_back(c.expected);
+    EXPECT_EQ(loader.requested, fetched) << "page load";
+
+    DocumentImageSource images;
+    std::wstring resolved;
+    std::shared_ptr<Image> image = images.ImageFor(*doc, ref, resolved);
+    EXPECT_EQ(resolved, c.expected) << "image lookup";
+    EXPECT_EQ(image != nullptr, *c.expected != 0) << "image lookup";
   }
 }
 

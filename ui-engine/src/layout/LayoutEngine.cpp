@@ -74,62 +74,6 @@ float ScrollbarThickness(const ComputedStyle& s, float dip) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- resources
-
-std::wstring ResolveUrl(const std::wstring& base, const std::wstring& relative) {
-  std::wstring rel = relative;
-  for (auto& c : rel)
-    if (c == L'\\') c = L'/';
-  auto scheme = rel.find(L':');
-  auto slash = rel.find(L'/');
-  if (scheme != std::wstring::npos && (slash == std::wstring::npos || scheme < slash)) return rel;
-  auto schemeEnd = base.find(L"://");
-  std::wstring origin, path;
-  if (schemeEnd == std::wstring::npos) {
-    path = base;
-  } else {
-    auto pathStart = base.find(L'/', schemeEnd + 3);
-    origin = pathStart == std::wstring::npos ? base : base.substr(0, pathStart);
-    path = pathStart == std::wstring::npos ? L"/" : base.substr(pathStart);
-  }
-  auto cut = path.find_first_of(L"?#");
-  if (cut != std::wstring::npos) path.resize(cut);
-  std::wstring joined;
-  if (rel.rfind(L"//", 0) == 0) return base.substr(0, schemeEnd == std::wstring::npos ? 0 : schemeEnd + 1) + rel;
-  if (!rel.empty() && rel[0] == L'/') joined = rel;
-  else joined = path.substr(0, path.rfind(L'/') + 1) + rel;
-  // Remove dot segments.
-  std::vector<std::wstring> parts;
-  std::size_t i = 0;
-  while (i <= joined.size()) {
-    auto next = joined.find(L'/', i);
-    if (next == std::wstring::npos) next = joined.size();
-    std::wstring part = joined.substr(i, next - i);
-    if (part == L"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (part != L"." && !(part.empty() && next < joined.size())) {
-      parts.push_back(part);
-    }
-    i = next + 1;
-  }
-  std::wstring out = origin;
-  for (auto& p : parts) out += L"/" + p;
-  return out;
-}
-
-std::shared_ptr<Image> DocumentImageSource::ImageFor(Document& doc, const std::string& url, std::wstring& resolvedUrl) {
-  resolvedUrl = ResolveUrl(doc.baseUrl(), Widen(url));
-  auto cached = decoded_.find(resolvedUrl);
-  if (cached != decoded_.end()) return cached->second;
-  // img src is relative to the page; a url() of a style sheet arrives resolved against its sheet.
-  const Resource* r = doc.ResourceFor(resolvedUrl);
-  std::shared_ptr<Image> image;
-  if (r && r->bytes && !r->bytes->empty()) image = DecodeImage(r->bytes->data(), r->bytes->size(), resolvedUrl);
-  // Only a decoded answer is kept: the bytes may arrive later (a load notification).
-  if (image || (r && r->bytes && !r->bytes->empty())) decoded_[resolvedUrl] = image;
-  return image;
-}
-
 // ---------------------------------------------------------------- styles
 
 LayoutEngine::LayoutEngine(TextMeasurer& text, ImageSource& images) : text_(text), images_(images), cache_(text) {}

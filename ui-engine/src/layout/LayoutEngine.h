@@ -12,28 +12,9 @@
 #include "dom/Document.h"
 #include "layout/Box.h"
 #include "layout/TextCache.h"
+#include "resources/ImageSource.h"
 
 namespace UiEngine::layout {
-
-// Pictures of a document by URL as written in the page (img src, url()).
-class ImageSource {
- public:
-  virtual ~ImageSource() = default;
-  // Null when the picture is missing or can't be decoded. `resolvedUrl` receives the URL used.
-  virtual std::shared_ptr<Image> ImageFor(Document& doc, const std::string& url, std::wstring& resolvedUrl) = 0;
-};
-
-// The document's resource cache, decoded once per URL.
-class DocumentImageSource : public ImageSource {
- public:
-  std::shared_ptr<Image> ImageFor(Document& doc, const std::string& url, std::wstring& resolvedUrl) override;
-
- private:
-  std::map<std::wstring, std::shared_ptr<Image>> decoded_;
-};
-
-// "app://base/images/x.svg" from "/images/x.svg" against "app://base/page.htm".
-std::wstring ResolveUrl(const std::wstring& base, const std::wstring& relative);
 
 struct ScrollbarGeometry {
   RectF track;  // in the box's border-box coordinates

@@ -11,6 +11,7 @@
 #include "layout/LayoutEngine.h"
 #include "paint/DibSurface.h"
 #include "render/Renderer.h"
+#include "resources/ImageSource.h"
 #include "text/FontRegistry.h"
 #include "text/GdiTextMeasurer.h"
 
@@ -79,7 +80,7 @@ class WindowHost final : public WindowExtension, public input::InputHost {
   RefPtr<Element> root_;  // keeps the page's root (and its address) while this host exists
   std::shared_ptr<FontRegistry> fonts_;
   std::unique_ptr<GdiTextMeasurer> measurer_;
-  layout::DocumentImageSource images_;
+  DocumentImageSource images_;
   std::unique_ptr<layout::LayoutEngine> layout_;
   std::unique_ptr<render::Renderer> renderer_;
   std::unique_ptr<input::InputController> input_;
