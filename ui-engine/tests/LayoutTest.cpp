@@ -567,6 +567,40 @@ TEST_F(LayoutTest, UrlsOfAStyleSheetReachTheComputedStyleResolvedAgainstTheSheet
   }
 }
 
+TEST_F(LayoutTest, TextBesideElementsOfAFlexContainerIsAnItemOfItsOwn) {
+  // 10px font: text one em tall, 5px a character.
+  struct Case {
+    const char* label;
+    const char* container;
+    const char* children;
+    std::size_t textItem;
+    RectF text;  // the anonymous item, in the container's border box
+  } cases[] = {
+      {"row, after an element", "", "<div style='width:30px;height:20px'></div>text", 1, {30, 0, 20, 10}},
+      {"row, between elements", "", "<div style='width:30px'></div>text<div style='width:10px'></div>", 1, {30, 0, 20, 10}},
+      {"row-reverse", "flex-direction:row-reverse", "<div style='width:30px'></div>text", 1, {250, 0, 20, 10}},
+      {"column, after an element", "flex-direction:column", "<div style='height:15px'></div>text", 1, {0, 15, 20, 10}},
+      {"column, before an element", "flex-direction:column", "text<div style='height:15px'></div>", 0, {0, 0, 20, 10}},
+      {"column-reverse", "flex-direction:column-reverse", "<div style='height:15px'></div>text", 1, {0, 0, 20, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Load(std::string("<html><body style='margin:0;font-size:10px'><div id='f' style='display:flex;width:300px;"
+                     "align-items:flex-start;") + c.container + "'>" + c.children + "</div></body></html>");
+    engine->Layout(*doc, 400, 300);
+    Box& f = BoxById("f");
+    ASSERT_LT(c.textItem, f.items.size());
+    const Item& it = f.items[c.textItem];
+    ASSERT_TRUE(it.inlines);
+    EXPECT_FLOAT_EQ(it.x, c.text.x);
+    EXPECT_FLOAT_EQ(it.y, c.text.y);
+    EXPECT_FLOAT_EQ(it.width, c.text.width);
+    EXPECT_FLOAT_EQ(it.height, c.text.height);
+    ASSERT_EQ(it.inlines->fragments.size(), 1u);
+    EXPECT_FLOAT_EQ(it.inlines->fragments[0].x, c.text.x);
+  }
+}
+
 TEST_F(LayoutTest, ButtonLabelsAreCentredByTheDefaultSheetUnlessAPageAlignsThem) {
   Load(R"(<html><body style="margin:0; font-size:10px; text-align:right">
     <button id="inherits" style="width:100px; padding:0; border:0">ab</button>

@@ -1149,7 +1149,7 @@ void LayoutPass::LayoutFlex(Element& e, Box& b, float contentWidth, float defini
 
   struct FlexItem {
     Item* item;
-    Box* box;  // null for anonymous text
+    Box* box = nullptr;  // null for anonymous text
     float base = 0, hypothetical = 0, minMain = 0, maxMain = kInfinity, main = 0;
     float marginMainStart = 0, marginMainEnd = 0, marginCrossStart = 0, marginCrossEnd = 0;
     bool autoMainStart = false, autoMainEnd = false, autoCrossStart = false, autoCrossEnd = false;
