@@ -1,5 +1,5 @@
-// select: its options (optgroups opened), the one it shows, and the geometry of its open
-// drop-down list.
+// select: its options (optgroups opened), the one it shows, its caption line, its width from
+// the widest option, and the geometry of its open drop-down list.
 #include <cmath>
 
 #include "layout/LayoutPass.h"
@@ -7,6 +7,11 @@
 namespace UiEngine::layout {
 
 using namespace style;
+
+namespace {
+// Room for the drawn arrow; none when a picture stands in for it.
+float ArrowSpace(const Box& b, float dip) { return b.style->backgroundImageUrl.empty() ? 22 * dip : 0; }
+}  // namespace
 
 Element* LayoutEngine::SelectedOption(const Element& select) {
   Element* first = nullptr;
@@ -32,6 +37,40 @@ void LayoutEngine::Options(const Element& select, std::vector<Element*>& out) {
         if (Element* o = g->AsElement(); o && o->tag() == "option") out.push_back(o);
     }
   }
+}
+
+float LayoutPass::SelectContentWidth(Element& e, Box& b) {
+  std::vector<Element*> options;
+  LayoutEngine::Options(e, options);
+  FontHandle font = text_.Font(*b.style);
+  float widest = 0;
+  for (Element* o : options) {
+    std::wstring t = o->VisibleText();
+    widest = std::max(widest, text_.Advance(font, t.data(), t.size()));
+  }
+  return std::ceil(widest) + ArrowSpace(b, Dip());
+}
+
+void LayoutPass::LayoutSelectCaption(Element& e, Box& b, float contentWidth, float& contentHeight) {
+  if (!b.caption) b.caption = std::make_unique<InlineContent>();
+  InlineContent& ic = *b.caption;
+  ic.text.clear();
+  ic.segments.clear();
+  ic.onlyWhitespace = true;
+  bool lastSpace = true, breakNext = false;
+  Element* chosen = LayoutEngine::SelectedOption(e);
+  std::wstring caption = chosen ? chosen->VisibleText() : std::wstring();
+  AddText(ic, caption, e, *b.style, lastSpace, breakNext, true);
+  ic.segmentsValid = true;
+  LayoutInline(ic, b, b.ContentLeft(), b.ContentTop(), std::max(0.0f, contentWidth - ArrowSpace(b, Dip())));
+  contentHeight = ic.height;
+  if (ic.lines.empty()) {
+    const FontMetrics& m = text_.Metrics(text_.Font(*b.style));
+    contentHeight = b.style->LineHeight(m.NormalLineHeight());
+  }
+  b.hasBaseline = true;
+  b.firstBaseline = b.lastBaseline =
+      ic.lines.empty() ? b.ContentTop() + contentHeight * 0.8f : ic.lines.front().baseline;
 }
 
 DropDownGeometry LayoutEngine::DropDown(Element& select, float viewportHeight) {
