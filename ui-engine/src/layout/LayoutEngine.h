@@ -1,6 +1,7 @@
 // Lays a document out: computed styles for what changed, then block, inline, flex and
-// positioned layout of the boxes whose inputs changed. Also answers the intrinsic sizes a
-// host asks for, hit tests, and the geometry of scrollbars and the open drop-down list.
+// positioned layout of the boxes whose inputs changed, one file per formatting context behind
+// LayoutPass::LayoutBox. Also answers the intrinsic sizes a host asks for, hit tests, and the
+// geometry of scrollbars and the open drop-down list.
 #pragma once
 
 #include <map>
