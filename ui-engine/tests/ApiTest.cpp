@@ -317,6 +317,38 @@ TEST(ApiRefs, ReferencesOutliveRemovalAndExtraUnuseIsRefused) {
   EXPECT_EQ(Api().Sciter_UnuseElement(row), SCDOM_INVALID_HANDLE) << "freed with the last reference";
 }
 
+// Handles as a host may keep them by mistake: no reference taken.
+BOOL CALLBACK Remember(HELEMENT he, LPVOID p) {
+  static_cast<std::vector<HELEMENT>*>(p)->push_back(he);
+  return FALSE;
+}
+
+TEST(ApiRefs, HandlesOfRowsFreedByARefillAreRefusedAndTheNewRowsKeepTheirCounts) {
+  ScriptedHost host(FakeWindow(6));
+  host.Load("<div id=list></div>");
+  std::vector<HELEMENT> lists, oldRows, newRows;
+  Api().SciterSelectElements(host.Root(), "#list", &Remember, &lists);
+  ASSERT_EQ(lists.size(), 1u);
+  auto fill = [&](const char* row) {
+    std::string rows;
+    for (int i = 0; i < 2000; ++i) rows += row;
+    Api().SciterSetElementText(lists[0], nullptr, 0);
+    Api().SciterSetElementHtml(lists[0], reinterpret_cast<const BYTE*>(rows.data()), static_cast<UINT>(rows.size()),
+                               SIH_APPEND_AFTER_LAST);
+  };
+  fill("<p>old</p>");
+  Api().SciterSelectElements(lists[0], "p", &Remember, &oldRows);
+  fill("<p>new</p>");
+  Api().SciterSelectElements(lists[0], "p", &Remember, &newRows);
+  ASSERT_EQ(newRows.size(), 2000u);
+  int taken = 0;
+  for (HELEMENT he : oldRows) taken += Api().Sciter_UseElement(he) == SCDOM_OK;
+  EXPECT_EQ(taken, 0) << "old rows' handles reached new rows";
+  int counted = 0;
+  for (HELEMENT he : newRows) counted += UiEngine::Element::FromHandle(he)->hostRefs() != 0;
+  EXPECT_EQ(counted, 0);
+}
+
 // ---- the application's pages
 
 std::string ReadResource(const std::string& relative) {

@@ -2,6 +2,7 @@
 // marks for the later stages, and handles checked against the live elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,18 +63,53 @@ TEST(Dom, HandlesOfNullForeignAndFreedElementsAreRefused) {
   EXPECT_EQ(Element::FromHandle(he), nullptr);
 }
 
-TEST(Dom, FreedHandleStaysRefusedWhileOtherElementsComeAndGo) {
+TEST(Dom, FreedHandleStaysRefusedWhenANewElementTakesItsSlot) {
   HELEMENT stale;
+  const void* freedAt;
   {
     RefPtr<Element> e = MakeRef<Element>("p");
     stale = e->handle();
+    freedAt = e.get();
   }
-  // Churn as a result list does: a row made and dropped at a time.
-  for (int i = 0; i < 100; ++i) {
+  // Churn as a result list does, a row made and dropped at a time, until the pool hands the
+  // freed slot out again.
+  RefPtr<Element> heir;
+  int sameHandle = 0;
+  for (int i = 0; i < 100000 && !heir; ++i) {
     RefPtr<Element> row = MakeRef<Element>("p");
-    EXPECT_NE(row->handle(), stale);
+    sameHandle += row->handle() == stale;
+    if (row.get() == freedAt) heir = row;
   }
+  ASSERT_TRUE(heir) << "the churn must reach the pool's reuse of freed slots";
+  EXPECT_EQ(sameHandle, 0);
   EXPECT_EQ(Element::FromHandle(stale), nullptr);
+  EXPECT_EQ(Element::FromHandle(heir->handle()), heir.get());
+}
+
+TEST(Dom, HandlesNeverComeBackWhenOneSlotIsReusedOverAndOver) {
+  HELEMENT first;
+  const void* slot;
+  {
+    RefPtr<Element> e = MakeRef<Element>("p");
+    first = e->handle();
+    slot = e.get();
+  }
+  // Every use of the slot is a new handle, up to the generations a handle can count; the
+  // slot is then retired rather than giving out a handle of an earlier use.
+  std::vector<HELEMENT> uses{first};
+  int sinceLastUse = 0;
+  for (int i = 0; i < 3000000 && sinceLastUse < 100000; ++i, ++sinceLastUse) {
+    RefPtr<Element> row = MakeRef<Element>("p");
+    if (row.get() != slot) continue;
+    uses.push_back(row->handle());
+    sinceLastUse = 0;
+  }
+  EXPECT_GT(uses.size(), 100u) << "the slot was used again and again";
+  EXPECT_EQ(sinceLastUse, 100000) << "and then no more (" << uses.size() << " uses)";
+  std::vector<HELEMENT> sorted = uses;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a handle came back";
+  for (HELEMENT he : uses) EXPECT_EQ(Element::FromHandle(he), nullptr);
 }
 
 TEST(Dom, DestroyedDocumentLeavesHeldElementsDetached) {

@@ -84,9 +84,12 @@ Element::~Element() {
 }
 
 Element* Element::FromHandle(HELEMENT he) {
-  if (!he || !Pool().IsLive(he)) return nullptr;
-  return reinterpret_cast<Element*>(he);
+  const auto value = reinterpret_cast<std::uintptr_t>(he);
+  if (static_cast<std::uint32_t>(value) != value) return nullptr;  // no handle is that large
+  return static_cast<Element*>(Pool().FromHandle(static_cast<std::uint32_t>(value)));
 }
+
+HELEMENT Element::handle() const { return reinterpret_cast<HELEMENT>(std::uintptr_t{Pool().HandleOf(this)}); }
 
 void Element::AddHostRef() {
   ++hostRefs_;

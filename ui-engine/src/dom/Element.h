@@ -1,6 +1,7 @@
-// An element of the tree. HELEMENT is an Element* cast; Element::FromHandle checks a
-// handle against the registry of live elements before it is dereferenced, so a null,
-// stale or foreign handle is refused instead of crashing.
+// An element of the tree. HELEMENT is not its address but the handle of its slot in the
+// element pool (dom/NodePool.h), which also tells this use of the slot from every later one:
+// Element::FromHandle refuses a null, foreign or stale handle (of an element freed since,
+// however many elements took its slot after it) without reading any element's memory.
 //
 // Tag and attribute names are lower-case; attribute values and the tag are UTF-8, text
 // is UTF-16 (std::wstring, 16-bit on Windows).
@@ -58,14 +59,12 @@ class Element final : public Node {
   // The same, for a parser: the tag copied in place.
   static RefPtr<Element> NewParsed(std::string_view tag);
 
-  // Elements live in a pool of slots (see dom/NodePool.h): FromHandle checks a handle
-  // against it without reading the handle's memory.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
 
   // The live element behind a handle, or null for a null, stale or foreign one.
   static Element* FromHandle(HELEMENT he);
-  HELEMENT handle() const { return reinterpret_cast<HELEMENT>(const_cast<Element*>(this)); }
+  HELEMENT handle() const;
 
   // References a host took with Sciter_UseElement (also counted in refCount()).
   unsigned hostRefs() const { return hostRefs_; }

@@ -1,13 +1,17 @@
 // Fixed-size slots for the tree's nodes, carved from slabs that are never returned to the
-// system. A page of tens of thousands of rows costs no allocation per node, and whether an
-// address is a live slot can be told without reading the address itself: the slabs are
-// known, and each slot's liveness is kept beside them.
+// system. A page of tens of thousands of rows costs no allocation per node.
+//
+// Each slot counts how often it was freed (its generation), and a slot's handle carries the
+// generation it had when it was handed out: a handle of a freed node never names the node
+// that takes its slot later. A slot whose generations are used up is never handed out
+// again, so no handle value comes back, however much churn follows. Handles are odd, so no
+// aligned address is ever taken for one.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -19,49 +23,90 @@ class NodePool {
   static constexpr std::size_t kSlot = (Size + 15) / 16 * 16;
   static constexpr std::size_t kSlotsPerSlab = 1024;
   static constexpr std::size_t kQuarantine = 1024;
+  // A handle: slot index << (kGenerationBits + 1) | generation << 1 | 1.
+  static constexpr unsigned kGenerationBits = 10;
+  static constexpr std::uint32_t kGenerations = 1u << kGenerationBits;
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << (31 - kGenerationBits);
 
+  // Throws std::bad_alloc when the memory or the handle values are used up.
   void* Allocate() {
-    std::size_t slab, slot;
-    if (free_.size() > kQuarantine) {
-      // The slot freed longest ago, and only once many more were freed after it: a stale
-      // handle then meets a new node only after much churn.
-      std::uint32_t id = free_.front();
-      free_.pop_front();
-      slab = id / kSlotsPerSlab;
-      slot = id % kSlotsPerSlab;
+    std::uint32_t id;
+    if (freeCount_ > kQuarantine) {
+      // The slot freed longest ago, and only once many more were freed after it.
+      id = freeHead_;
+      freeHead_ = NextFree(id);
+      --freeCount_;
     } else {
       if (slabs_.empty() || used_ == kSlotsPerSlab) AddSlab();
-      slab = current_;
-      slot = used_++;
+      id = static_cast<std::uint32_t>(current_ * kSlotsPerSlab + used_++);
     }
+    byIndex_[id / kSlotsPerSlab].live[id % kSlotsPerSlab] = 1;
+    return SlotAt(id);
+  }
+
+  // Never throws (it runs in operator delete): the queue of free slots is kept in the free
+  // slots themselves.
+  void Free(void* p) noexcept {
+    std::size_t slab, slot;
+    if (!Locate(p, slab, slot)) return;
     Slab& s = byIndex_[slab];
-    s.live[slot] = 1;
+    s.live[slot] = 0;
+    if (++s.generation[slot] == kGenerations) return;  // retired: its handles stay unique
+    const auto id = static_cast<std::uint32_t>(slab * kSlotsPerSlab + slot);
+    SetNextFree(id, kNone);
+    if (freeCount_)
+      SetNextFree(freeTail_, id);
+    else
+      freeHead_ = id;
+    freeTail_ = id;
+    ++freeCount_;
+  }
+
+  // The handle of the live slot at p (0 for anything else).
+  std::uint32_t HandleOf(const void* p) const {
+    std::size_t slab, slot;
+    if (!Locate(p, slab, slot) || !byIndex_[slab].live[slot]) return 0;
+    const std::uint32_t id = static_cast<std::uint32_t>(slab * kSlotsPerSlab + slot);
+    return id << (kGenerationBits + 1) | std::uint32_t{byIndex_[slab].generation[slot]} << 1 | 1u;
+  }
+
+  // The slot a handle names while it is the same use of that slot, else null.
+  void* FromHandle(std::uint32_t handle) const {
+    if (!(handle & 1u)) return nullptr;
+    const std::size_t id = handle >> (kGenerationBits + 1);
+    const std::size_t slab = id / kSlotsPerSlab, slot = id % kSlotsPerSlab;
+    if (slab >= byIndex_.size()) return nullptr;
+    const Slab& s = byIndex_[slab];
+    if (!s.live[slot] || s.generation[slot] != ((handle >> 1) & (kGenerations - 1))) return nullptr;
     return s.begin + slot * kSlot;
   }
 
-  void Free(void* p) {
-    std::size_t slab, slot;
-    if (!Locate(p, slab, slot)) return;
-    byIndex_[slab].live[slot] = 0;
-    free_.push_back(static_cast<std::uint32_t>(slab * kSlotsPerSlab + slot));
-  }
-
-  // True when p is the start of a slot now in use.
-  bool IsLive(const void* p) const {
-    std::size_t slab, slot;
-    return Locate(p, slab, slot) && byIndex_[slab].live[slot];
-  }
-
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  char* SlotAt(std::uint32_t id) const { return byIndex_[id / kSlotsPerSlab].begin + id % kSlotsPerSlab * kSlot; }
+  std::uint32_t NextFree(std::uint32_t id) const {
+    std::uint32_t next;
+    std::memcpy(&next, SlotAt(id), sizeof next);
+    return next;
+  }
+  void SetNextFree(std::uint32_t id, std::uint32_t next) const { std::memcpy(SlotAt(id), &next, sizeof next); }
+
   struct Slab {
     char* begin;
     std::vector<std::uint8_t> live;
+    std::vector<std::uint16_t> generation;  // frees of each slot so far
   };
 
   void AddSlab() {
+    if ((byIndex_.size() + 1) * kSlotsPerSlab > kMaxSlots) throw std::bad_alloc();
+    if (byIndex_.size() == byIndex_.capacity()) byIndex_.reserve(byIndex_.size() * 2 + 1);
+    if (slabs_.size() == slabs_.capacity()) slabs_.reserve(slabs_.size() * 2 + 1);
     Slab s;
-    s.begin = static_cast<char*>(::operator new(kSlot * kSlotsPerSlab));
     s.live.assign(kSlotsPerSlab, 0);
+    s.generation.assign(kSlotsPerSlab, 0);
+    s.begin = static_cast<char*>(::operator new(kSlot * kSlotsPerSlab));
+    // Nothing below throws: the slab cannot be lost.
     byIndex_.push_back(std::move(s));
     current_ = byIndex_.size() - 1;
     used_ = 0;
@@ -89,7 +134,9 @@ class NodePool {
 
   std::vector<Slab> byIndex_;
   std::vector<std::pair<char*, std::size_t>> slabs_;  // (begin, index in byIndex_) by address
-  std::deque<std::uint32_t> free_;
+  // Free slots in the order they were freed, linked through their first bytes.
+  std::uint32_t freeHead_ = kNone, freeTail_ = kNone;
+  std::size_t freeCount_ = 0;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
 };
