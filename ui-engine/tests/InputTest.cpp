@@ -81,7 +81,10 @@ class InputTest : public ::testing::Test, public InputHost {
     deliveries.push_back({&he, group, cmd, target});
     return handler ? handler(he, group, params) : false;
   }
-  bool Alive() override { return alive; }
+  bool Alive() override {
+    if (checkAlive) checkAlive();
+    return alive;
+  }
   void Capture(bool on) override { captured = on; }
   void Invalidate() override { ++invalidations; }
   // As the window does: lay out, then let input drop what the changes took away.
@@ -98,6 +101,7 @@ class InputTest : public ::testing::Test, public InputHost {
   std::unique_ptr<InputController> input;
   std::vector<Delivery> deliveries;
   std::function<bool(Element&, UINT, void*)> handler;
+  std::function<void()> checkAlive;
   bool alive = true;
   bool captured = false;
   int invalidations = 0;
@@ -400,6 +404,33 @@ TEST_F(InputTest, HandlerThatRemovesTheButtonAndDisablesOthersUnderTheClickIsSur
   input->MouseMove({5, 5});
   input->Sync();
   EXPECT_EQ(input->focused(), nullptr);  // the focused button left the page
+}
+
+TEST_F(InputTest, WheelTargetIsHeldUntilTheScrollWhenItsHandlerReplacesTheRows) {
+  std::string rows;
+  for (int i = 0; i < 30; ++i) rows += "<p style='margin:0;height:10px'>r</p>";
+  Load(std::string(kPage).replace(std::string(kPage).find("</div>\n</body>"), 6, rows + "</div>"));
+  PointF c = Centre("list");
+  Element* row = engine->HitTest(*doc, c);
+  ASSERT_TRUE(row && row->parent() == ById("list"));
+  const HELEMENT target = row->handle();
+  handler = [&](Element&, UINT group, void* params) {
+    if (group == HANDLE_MOUSE && static_cast<MOUSE_PARAMS*>(params)->cmd == (MOUSE_WHEEL | SINKING)) {
+      // What a posted call does while a modal loop runs inside the handler (and paints).
+      ById("list")->SetHtml("<p>new</p>", SIH_REPLACE_CONTENT);
+      UpdateLayout();
+    }
+    return false;
+  };
+  // The controller asks whether the view lives on after each delivery, then goes on with
+  // the target: it must still be there.
+  int freedTargetSeen = 0;
+  checkAlive = [&] { freedTargetSeen += Element::FromHandle(target) == nullptr; };
+  input->MouseWheel(c, -WHEEL_DELTA);
+  checkAlive = nullptr;
+  EXPECT_EQ(freedTargetSeen, 0);
+  EXPECT_EQ(Element::FromHandle(target), nullptr) << "let go after the wheel";
+  EXPECT_EQ(layout::BoxOf(ById("list"))->scrollY, 0) << "what it was over left the page: nothing scrolls";
 }
 
 TEST_F(InputTest, NothingContinuesOnceTheViewIsGoneUnderADispatch) {

@@ -499,6 +499,9 @@ void InputController::MouseWheel(PointF p, int delta) {
     CloseDropDown();
   }
   Element* target = layout_.HitTest(doc_, p);
+  // Held: the handler may replace what is under the pointer, and the scroll below walks up
+  // from the target.
+  RefPtr<Element> hold(target);
   if (target && SendMouse(*target, MOUSE_WHEEL, p, 0, 0)) return;
   if (!host_.Alive()) return;
   if (Element* container = ScrollContainerAt(target)) ScrollBy(*container, step);
