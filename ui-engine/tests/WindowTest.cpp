@@ -299,4 +299,37 @@ TEST(WindowTest, ANewPageLoadedFromAClickHandlerTakesOverSafely) {
   EXPECT_EQ(clicks[1].he, w.Find("second")->handle());
 }
 
+// Every element of a tree that shows the hover state.
+int HoveredIn(const Element& e) {
+  int n = (e.state() & STATE_HOVER) ? 1 : 0;
+  for (const auto& c : e.children())
+    if (const Element* ce = c->AsElement()) n += HoveredIn(*ce);
+  return n;
+}
+
+// The third page's document takes the first one's freed block (as it does under this heap);
+// the first page's host, still on the stack, must not take it for its own.
+TEST(WindowTest, TwoPagesLoadedFromAWheelHandlerLeaveTheOldPagesHostBehind) {
+  TestWindow w(320, 200, WS_POPUP);
+  ASSERT_TRUE(w.Load(kButtons));
+  const char* kCovered = "<html><body style='margin:0'><button id='all' style='width:320px;height:200px'>x</button></body></html>";
+  int loads = 0;
+  w.onEvent = [&](HELEMENT, UINT group, void* params) -> BOOL {
+    if (group == HANDLE_MOUSE && static_cast<MOUSE_PARAMS*>(params)->cmd == (MOUSE_WHEEL | SINKING) && !loads) {
+      loads = 2;
+      EXPECT_TRUE(w.Load("<html><body><p>between</p></body></html>"));
+      EXPECT_TRUE(w.Load(kCovered));
+    }
+    return FALSE;
+  };
+  POINT at = w.Centre("list");
+  POINT screen = at;
+  ClientToScreen(w.hwnd, &screen);
+  SendMessageW(w.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(screen.x, screen.y));
+  ASSERT_EQ(loads, 2);
+  // The pointer leaves: nothing of the page may look hovered.
+  SendMessageW(w.hwnd, WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(HoveredIn(w.Doc()->root()), 0);
+}
+
 }  // namespace

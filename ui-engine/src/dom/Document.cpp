@@ -1,11 +1,17 @@
 #include "dom/Document.h"
 
+#include <atomic>
+
 #include "css/StyleEngine.h"
 #include "css/StyleSheet.h"
 
 namespace UiEngine {
 
-Document::Document(std::wstring baseUrl) : baseUrl_(std::move(baseUrl)) {
+namespace {
+std::atomic<std::uint64_t> lastSerial{0};
+}  // namespace
+
+Document::Document(std::wstring baseUrl) : baseUrl_(std::move(baseUrl)), serial_(++lastSerial) {
   root_ = MakeRef<Element>("html");
   root_->AttachSubtree(this);
   root_->AppendChild(MakeRef<Element>("head"));

@@ -63,6 +63,9 @@ class Document {
   Element* body() const;
 
   const std::wstring& baseUrl() const { return baseUrl_; }
+  // Unique among all documents of the process: a later document may take a freed one's
+  // address, never its serial.
+  std::uint64_t serial() const { return serial_; }
   // The window showing it (null for a document without one).
   HWND window = nullptr;
 
@@ -101,6 +104,7 @@ class Document {
   css::StyleEngine& styleEngine();
 
   std::wstring baseUrl_;
+  std::uint64_t serial_;
   RefPtr<Element> root_;
   std::vector<std::shared_ptr<const css::StyleSheet>> sheets_;
   std::unique_ptr<css::StyleEngine> styleEngine_;

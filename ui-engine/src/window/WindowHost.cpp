@@ -67,7 +67,7 @@ PointF ClientPoint(LPARAM lp) { return {static_cast<float>(GET_X_LPARAM(lp)), st
 }  // namespace
 
 WindowHost::WindowHost(WindowState& ws, Document& doc)
-    : hwnd_(ws.hwnd), ws_(&ws), doc_(&doc), root_(&doc.root()) {
+    : hwnd_(ws.hwnd), ws_(&ws), doc_(&doc), docSerial_(doc.serial()), root_(&doc.root()) {
   EnsureGdiPlus();
   fonts_ = std::make_shared<FontRegistry>();
   for (const FontFace& face : doc.fontFaces()) {
@@ -91,8 +91,7 @@ WindowHost* WindowHost::For(HWND hwnd) {
   if (!ws || !ws->document) return nullptr;
   auto* host = static_cast<WindowHost*>(ws->ext.get());
   if (CallScope::depth() <= 1) Retired().clear();
-  if (host && host->doc_ == ws->document.get() && host->root_.get() == &ws->document->root() &&
-      host->fontFacesSeen_ == ws->document->fontFaces().size())
+  if (host && host->docSerial_ == ws->document->serial() && host->fontFacesSeen_ == ws->document->fontFaces().size())
     return host;
   // A new page (or fonts that arrived late): everything of the old one goes.
   if (ws->ext) {
@@ -107,7 +106,7 @@ WindowHost* WindowHost::For(HWND hwnd) {
 
 float WindowHost::DipScale() const { return static_cast<float>(WindowDpi(hwnd_)) / 96.0f; }
 
-bool WindowHost::Alive() { return !ws_->destroyed && ws_->document.get() == doc_; }
+bool WindowHost::Alive() { return !ws_->destroyed && ws_->document && ws_->document->serial() == docSerial_; }
 
 bool WindowHost::Deliver(Element& he, UINT group, void* params) {
   if (!Alive() || !ws_->elementProc) return false;

@@ -77,7 +77,8 @@ class WindowHost final : public WindowExtension, public input::InputHost {
   HWND hwnd_;
   WindowState* ws_;
   Document* doc_;
-  RefPtr<Element> root_;  // keeps the page's root (and its address) while this host exists
+  std::uint64_t docSerial_;  // tells doc_ from a later document at its address
+  RefPtr<Element> root_;     // keeps the page's tree while this host exists
   std::shared_ptr<FontRegistry> fonts_;
   std::unique_ptr<GdiTextMeasurer> measurer_;
   DocumentImageSource images_;
