@@ -37,6 +37,9 @@ TEST(HtmlParser, TokenizesTagsAndAttributes) {
       {"bare then valued", "<option value=\"0\" selected localize>K</option>",
        "option[value=0][selected][localize](\"K\")"},
       {"duplicate attribute: the first wins", "<p a=1 a=2>x</p>", "p[a=1](\"x\")"},
+      {"duplicates among many attributes",
+       "<p a=1 b c d e f g h i j k l m n o p q r s a=2 t b=3 u>x</p>",
+       "p[a=1][b][c][d][e][f][g][h][i][j][k][l][m][n][o][p][q][r][s][t][u](\"x\")"},
       {"blanks around =", "<p a = \"1\">x</p>", "p[a=1](\"x\")"},
       {"void elements take no content", "<p>a<br>b<img src=x>c</p>", "p(\"a\",br,\"b\",img[src=x],\"c\")"},
       {"self-closing void", "<p>a<br/>b</p>", "p(\"a\",br,\"b\")"},
@@ -64,6 +67,37 @@ TEST(HtmlParser, PageGetsHtmlHeadAndBody) {
   EXPECT_EQ(Dump(doc.root()),
             "html[window-frame=transparent](head(meta[charset=utf-8],title(\"Tessary\"),link[rel=stylesheet][href=/a.css]),"
             "body[role=window-caption](\"\n  \",p(\"x\"),\"\n\n\n\"))");
+}
+
+TEST(HtmlParser, HtmlHeadAndBodyKeepTheFirstOfEachAttributeOverAllTheirTags) {
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += " m" + std::to_string(i) + "=" + std::to_string(i);
+  const Case cases[] = {
+      {"repeated tags", "<html a=1><head b=1><html a=2 d=2><head b=2 e=2><body c=1><body c=2 f=2 c=3>",
+       "html[a=1][d=2](head[b=1][e=2],body[c=1][f=2])"},
+      {"many attributes", "<body" + many + "><body m0=x" + many + " m20=20 m0=y>",
+       "html(head,body[m0=0][m1=1][m2=2][m3=3][m4=4][m5=5][m6=6][m7=7][m8=8][m9=9][m10=10][m11=11][m12=12][m13=13]"
+       "[m14=14][m15=15][m16=16][m17=17][m18=18][m19=19][m20=20])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Document doc(L"app://base/page.htm");
+    UiEngine::html::ParsePage(doc, c.html);
+    EXPECT_EQ(Dump(doc.root()), c.expected);
+  }
+}
+
+// 400,000 attributes, a few repeated: comparing each with every earlier one takes minutes
+// (on one element, and again on the body that two tags add to).
+TEST(HtmlParser, TagsWithManyAttributesStayLinear) {
+  std::string attrs;
+  for (int i = 0; i < 400000; ++i) attrs += " a" + std::to_string(i % 399990);
+  Document doc(L"app://base/page.htm");
+  UiEngine::html::ParsePage(doc, "<body" + attrs + "><body" + attrs + " last><p" + attrs + ">x</p>");
+  EXPECT_EQ(doc.body()->attributes().size(), 399991u);
+  EXPECT_EQ(doc.body()->attributes().back().name, "last");
+  ASSERT_TRUE(doc.body()->firstChild() && doc.body()->firstChild()->AsElement());
+  EXPECT_EQ(doc.body()->firstChild()->AsElement()->attributes().size(), 399990u);
 }
 
 TEST(HtmlParser, ImpliedStructure) {

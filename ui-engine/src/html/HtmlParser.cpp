@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <unordered_set>
 
 #include "core/Utf.h"
 #include "dom/ShortString.h"
@@ -240,7 +241,28 @@ void AppendDecodedUtf16(std::string_view s, std::wstring& out) {
 struct RawAttribute {
   std::string name;
   std::string value;
+  bool repeat = false;  // an earlier attribute (or the element) has its name: dropped
 };
+
+// Up to this many names are compared pairwise; beyond, a set keeps the marking linear.
+constexpr std::size_t kFewAttributes = 16;
+
+// Marks each attribute whose name an earlier one of the tag or `existing` has: the first wins.
+void MarkRepeats(RawAttribute* attrs, std::size_t count, const InlineVector<Attribute>& existing) {
+  if (count + existing.size() <= kFewAttributes) {
+    for (std::size_t k = 0; k < count; ++k) {
+      bool repeat = false;
+      for (std::size_t m = 0; m < k && !repeat; ++m) repeat = SameShort(attrs[m].name, attrs[k].name);
+      for (std::size_t m = 0; m < existing.size() && !repeat; ++m) repeat = SameShort(existing[m].name, attrs[k].name);
+      attrs[k].repeat = repeat;
+    }
+    return;
+  }
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(count + existing.size());
+  for (const Attribute& a : existing) seen.insert(a.name);
+  for (std::size_t k = 0; k < count; ++k) attrs[k].repeat = !seen.insert(attrs[k].name).second;
+}
 
 struct OpenElement {
   Element* e;
@@ -474,9 +496,10 @@ class TreeBuilder {
   }
 
   // Onto an element that may have attributes already (html, head, body): the first wins.
-  static void CopyAttributes(Element& e, const RawAttribute* attrs, std::size_t count) {
+  static void CopyAttributes(Element& e, RawAttribute* attrs, std::size_t count) {
+    MarkRepeats(attrs, count, e.attributes());
     for (std::size_t k = 0; k < count; ++k)
-      if (!e.HasAttribute(attrs[k].name)) e.SetAttribute(attrs[k].name, attrs[k].value);
+      if (!attrs[k].repeat) e.AddParsedAttribute(attrs[k].name, attrs[k].value);
   }
 
   // Pops up to and including the innermost open `tag` above the boundary tags; true if found.
@@ -492,7 +515,7 @@ class TreeBuilder {
     return false;
   }
 
-  void StartTag(std::string_view tag, TagInfo info, const RawAttribute* attrs, std::size_t count) {
+  void StartTag(std::string_view tag, TagInfo info, RawAttribute* attrs, std::size_t count) {
     switch (info.id) {
       case kTagHtml:
         if (doc_) CopyAttributes(doc_->root(), attrs, count);
@@ -551,13 +574,12 @@ class TreeBuilder {
     }
 
     RefPtr<Element> e = Element::NewParsed(tag);
+    MarkRepeats(attrs, count, e->attributes());
     // Form states start from their attributes; from then on the state bits rule.
     UINT state = 0;
     for (std::size_t k = 0; k < count; ++k) {
+      if (attrs[k].repeat) continue;
       const std::string& name = attrs[k].name;
-      bool first = true;  // of its name: the first wins
-      for (std::size_t m = 0; m < k && first; ++m) first = !SameShort(attrs[m].name, name);
-      if (!first) continue;
       e->AddParsedAttribute(name, attrs[k].value);
       if (SameShort(name, "disabled")) state |= STATE_DISABLED;
       if (SameShort(name, "checked") || (info.id == kTagOption && SameShort(name, "selected"))) state |= STATE_CHECKED;
