@@ -105,6 +105,14 @@ TEST(CssCascade, RulesThroughAncestorsAndTheirSiblings) {
       {"one of them missing", "div#i.b.c p{color:red}", "<div id=i class='a b'><p id=x>a</p></div>", "x",
        P::Color, "-"},
       {"the root and the body", "html body p{color:red}", "<p id=x>a</p>", "x", P::Color, "red"},
+      {"ancestor beyond the sibling of an ancestor", ".a .b ~ div p{color:red}",
+       "<div class=a><div class=b></div><div><p id=x>a</p></div></div>", "x", P::Color, "red"},
+      {"that ancestor missing", ".a .b ~ div p{color:red}",
+       "<div><div class=b></div><div><p id=x>a</p></div></div>", "x", P::Color, "-"},
+      {"parent of an ancestor's sibling", ".a > .s + div p{color:red}",
+       "<div class=a><span class=s></span><div><p id=x>a</p></div></div>", "x", P::Color, "red"},
+      {"siblings of siblings of an ancestor are no ancestors", ".u ~ .v + div p{color:red}",
+       "<div class=u></div><div class=v></div><div><p id=x>a</p></div>", "x", P::Color, "red"},
   });
 }
 

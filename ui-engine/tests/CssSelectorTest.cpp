@@ -143,6 +143,50 @@ TEST(CssSelectorParse, Specificity) {
   }
 }
 
+TEST(CssSelectorMatch, SiblingChainsAcrossLevels) {
+  Document doc(L"app://base/x.htm");
+  html::ParsePage(doc, R"(
+<div id="d1" class="a"></div>
+<div id="d2" class="b"><p id="p1" class="x"></p><p id="p2"></p>text<p id="p3"></p><p id="p4" class="y"></p></div>
+<div id="d3"><p id="p5"></p><p id="p6" class="x"></p></div>)");
+  struct Case {
+    const char* selector;
+    const char* expected;
+  } cases[] = {
+      {".x ~ *", "p2 p3 p4"},
+      {".x ~ * ~ *", "p3 p4"},
+      {".x ~ * ~ * ~ *", "p4"},
+      {".x ~ * ~ * ~ * ~ *", ""},
+      {".x + * ~ *", "p3 p4"},
+      {".x ~ * + .y", "p4"},
+      {"p ~ .x", "p6"},
+      {".a ~ div p", "p1 p2 p3 p4 p5 p6"},
+      {".a + div > p ~ .y", "p4"},
+      {".a + div ~ div > p", "p5 p6"},
+      {".b ~ div > p + .x", "p6"},
+      {".b + div > .x ~ p", ""},
+      {".a ~ .b ~ div > .x", "p6"},
+      {".a ~ .b > .x + p ~ p", "p3 p4"},
+      {"div + .b p + p + p", "p3 p4"},
+      {"#d2 ~ div > p ~ p", "p6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector);
+    EXPECT_EQ(Select(doc, c.selector), c.expected);
+  }
+}
+
+// A chain of ~ that fails only at its far end, over many siblings: trying every choice of
+// the elements in between costs about n^4 / 24 steps per element.
+TEST(CssSelectorParse, LongSiblingChainsStayLinear) {
+  std::string html = "<div>";
+  for (int i = 0; i < 2000; ++i) html += "<p></p>";
+  Document doc(L"app://base/x.htm");
+  html::ParsePage(doc, html + "</div>");
+  EXPECT_EQ(Select(doc, ".x ~ * ~ * ~ * ~ *"), "");
+  EXPECT_EQ(Select(doc, ".x ~ * + * ~ * ~ p"), "");
+}
+
 TEST(CssSelectorParse, LongDescendantChainsStayLinear) {
   // A chain that fails only at its far end, over a deep tree: must not backtrack exponentially.
   std::string html, sel;

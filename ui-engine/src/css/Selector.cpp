@@ -193,10 +193,12 @@ const Element* NextElement(const Element& e) {
   return nullptr;
 }
 
-// A failed match says whether moving the subject higher up could still help: when the
-// left part matches no ancestor at all, no higher ancestor can do better (this keeps
-// descendant chains linear in the depth instead of exponential).
-enum class Result { Match, NoMatch, FailAll };
+// A failed match says how far the search may still go on: NoMatch, the next candidate may
+// match; NoEarlierSibling, no earlier sibling of the element can (moving to the previous
+// sibling only narrows what stands before it); NoneHigher, no ancestor can either (this
+// keeps descendant chains linear in the depth, and ~ chains linear in the siblings,
+// instead of trying every combination).
+enum class Result { Match, NoMatch, NoEarlierSibling, NoneHigher };
 
 // Matches compounds[0..k] with compounds[k] on e.
 Result MatchFrom(const Element& e, const ComplexSelector& s, std::size_t k) {
@@ -205,24 +207,24 @@ Result MatchFrom(const Element& e, const ComplexSelector& s, std::size_t k) {
   switch (s.combinators[k - 1]) {
     case Combinator::Child: {
       const Element* p = e.parent();
-      return p ? MatchFrom(*p, s, k - 1) : Result::FailAll;
+      return p ? MatchFrom(*p, s, k - 1) : Result::NoneHigher;
     }
     case Combinator::Descendant:
       for (const Element* p = e.parent(); p; p = p->parent()) {
         Result r = MatchFrom(*p, s, k - 1);
-        if (r != Result::NoMatch) return r;
+        if (r == Result::Match || r == Result::NoneHigher) return r;
       }
-      return Result::FailAll;
+      return Result::NoneHigher;
     case Combinator::NextSibling: {
       const Element* p = PreviousElement(e);
-      return p ? MatchFrom(*p, s, k - 1) : Result::NoMatch;
+      return p ? MatchFrom(*p, s, k - 1) : Result::NoEarlierSibling;
     }
     case Combinator::SubsequentSibling:
       for (const Element* p = PreviousElement(e); p; p = PreviousElement(*p)) {
         Result r = MatchFrom(*p, s, k - 1);
         if (r != Result::NoMatch) return r;
       }
-      return Result::NoMatch;
+      return Result::NoEarlierSibling;
   }
   return Result::NoMatch;
 }

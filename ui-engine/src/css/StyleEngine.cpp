@@ -67,22 +67,20 @@ std::uint32_t TagKey(std::string_view s) { return static_cast<std::uint32_t>(Has
 std::uint32_t IdKey(std::string_view s) { return static_cast<std::uint32_t>(HashText(s)) * 5u + 2u; }
 std::uint32_t ClassKey(std::string_view s) { return static_cast<std::uint32_t>(HashText(s)) * 7u + 3u; }
 
-// Which compounds must be ancestors of the subject: those joined to it by > and descendant
-// combinators only, once past the + and ~ next to it (its siblings have its ancestors).
+// Which compounds must be ancestors of the subject: every one followed by a > or descendant
+// combinator, whatever stands right of it (an ancestor's, a sibling's and an ancestor's
+// sibling's ancestors are all the subject's). One followed by + or ~ is a sibling of the
+// subject or of an ancestor: no key of it is asked of the ancestors.
 void CollectAncestorKeys(RuleRef& r) {
   r.ancestorKeyCount = 0;
   const ComplexSelector& sel = *r.selector;
-  std::size_t k = sel.compounds.size() - 1;
-  while (k > 0 && (sel.combinators[k - 1] == Combinator::NextSibling ||
-                   sel.combinators[k - 1] == Combinator::SubsequentSibling))
-    --k;
   auto add = [&](std::uint32_t key) {
     if (r.ancestorKeyCount < r.ancestorKeys.size()) r.ancestorKeys[r.ancestorKeyCount++] = key;
   };
-  while (k > 0) {
-    Combinator c = sel.combinators[k - 1];
-    if (c != Combinator::Child && c != Combinator::Descendant) break;
-    --k;
+  // Nearest first, as far as the places go.
+  for (std::size_t k = sel.combinators.size(); k-- > 0;) {
+    Combinator c = sel.combinators[k];
+    if (c != Combinator::Child && c != Combinator::Descendant) continue;
     const Compound& a = sel.compounds[k];
     if (!a.id.empty()) add(IdKey(a.id));
     for (const std::string& cls : a.classes) add(ClassKey(cls));
