@@ -238,6 +238,22 @@ TEST(CssCascade, FontFaceAndImportAreRead) {
   EXPECT_EQ(sheet->images, std::vector<std::wstring>{L"app://base/images/a.svg"}) << "each image once";
 }
 
+// 300,000 pictures, eight to a rule, some used twice: looking each up among those listed
+// before takes minutes.
+TEST(CssCascade, ManyImagesAreListedOnceInLinearTime) {
+  std::string css;
+  for (int i = 0; i < 300000; i += 8) {
+    css += ".r{background-image:url(i" + std::to_string(i) + ".png)";
+    for (int k = 1; k < 8; ++k) css += ",url(i" + std::to_string(i + k) + ".png)";
+    css += "}.s{background-image:url(i" + std::to_string(i / 2) + ".png)}";
+  }
+  auto sheet = css::ParseStyleSheet(css, L"app://base/styles/main.css", css::Origin::Author);
+  ASSERT_EQ(sheet->images.size(), 300000u);
+  EXPECT_EQ(sheet->images[0], L"app://base/styles/i0.png");
+  EXPECT_EQ(sheet->images[8], L"app://base/styles/i8.png") << "in order of first use";
+  EXPECT_EQ(sheet->images.back(), L"app://base/styles/i299999.png");
+}
+
 TEST(CssCascade, EqualElementsShareOneStyle) {
   std::string rows;
   for (int i = 0; i < 50; ++i) rows += "<p class=path>C:\\f" + std::to_string(i) + "</p>";

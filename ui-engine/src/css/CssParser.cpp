@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/Utf.h"
 #include "css/StyleSheet.h"
@@ -663,8 +665,10 @@ std::shared_ptr<StyleSheet> ParseStyleSheet(std::string_view textIn, const std::
   }
   // Each image once, in order of first use.
   std::vector<std::wstring> unique;
-  for (auto& u : sheet->images)
-    if (std::find(unique.begin(), unique.end(), u) == unique.end()) unique.push_back(u);
+  std::unordered_set<std::wstring_view> seen;  // views of sheet->images, which stays as it is meanwhile
+  seen.reserve(sheet->images.size());
+  for (const std::wstring& u : sheet->images)
+    if (seen.insert(u).second) unique.push_back(u);
   sheet->images = std::move(unique);
   return sheet;
 }
