@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -307,11 +308,104 @@ TEST(Dom, DeepTreeIsFreedWithoutRecursion) {
   for (int i = 0; i < 200000; ++i) {
     RefPtr<Element> c = MakeRef<Element>("div");
     Element* next = c.get();
-    e->AppendChild(std::move(c));
+    e->AppendParsed(std::move(c));  // the parser's own step: the only one without a depth check
     e = next;
   }
   root = nullptr;  // must not overflow the stack
   SUCCEED();
+}
+
+// The deepest level of elements in e's tree below and including e (e itself 1).
+std::size_t Levels(const Element& e) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Element*, std::size_t>> stack{{&e, 1}};
+  while (!stack.empty()) {
+    auto [x, level] = stack.back();
+    stack.pop_back();
+    deepest = std::max(deepest, level);
+    for (const auto& c : x->children())
+      if (const Element* ce = c->AsElement()) stack.push_back({ce, level + 1});
+  }
+  return deepest;
+}
+
+Element* Deepest(Element& e) {
+  Element* at = &e;
+  for (bool down = true; down;) {
+    down = false;
+    for (auto& c : at->children())
+      if (Element* ce = c->AsElement()) {
+        at = ce;
+        down = true;
+      }
+  }
+  return at;
+}
+
+std::string Nested(int levels, const std::string& inside) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += "<div>";
+  return s + inside;
+}
+
+// Past the cap the parser puts elements beside the deepest one; into an element at the cap
+// only the text goes. Nothing of the text is lost.
+TEST(Dom, PagesAndFragmentsGoNoDeeperThanTheCapHoweverOftenTheyAreParsedIntoTheDeepest) {
+  struct Case {
+    const char* label;
+    std::function<void(Document&)> build;
+    const char* text;  // the body's
+  };
+  const Case cases[] = {
+      {"a page", [](Document& d) { html::ParsePage(d, Nested(1000, "x")); }, "x"},
+      {"fragments appended to the deepest",
+       [](Document& d) {
+         for (int i = 0; i < 10; ++i) Deepest(d.root())->SetHtml(Nested(300, "x"), SIH_APPEND_AFTER_LAST);
+       },
+       "xxxxxxxxxx"},
+      {"fragments put first in the deepest",
+       [](Document& d) {
+         for (int i = 0; i < 10; ++i) Deepest(d.root())->SetHtml(Nested(300, "x"), SIH_INSERT_AT_START);
+       },
+       "xxxxxxxxxx"},
+      {"markup into an element at the cap",
+       [](Document& d) {
+         html::ParsePage(d, Nested(1000, ""));
+         Deepest(d.root())->SetHtml("<p>a<b>b</b><script>c<d</script><br>e", SIH_REPLACE_CONTENT);
+       },
+       "abe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Document doc(L"app://base/p.htm");
+    c.build(doc);
+    EXPECT_EQ(Levels(doc.root()), kMaxTreeDepth);
+    EXPECT_EQ(Deepest(doc.root())->depth(), kMaxTreeDepth);
+    EXPECT_EQ(Utf16ToUtf8(doc.body()->TextContent()), c.text);
+  }
+}
+
+TEST(Dom, InsertingRefusesWhatWouldGoBelowTheCap) {
+  Document doc(L"app://base/p.htm");
+  html::ParsePage(doc, Nested(kMaxTreeDepth - 5, ""));  // the deepest at kMaxTreeDepth - 3
+  Element* deepest = Deepest(doc.root());
+  ASSERT_EQ(deepest->depth(), kMaxTreeDepth - 3);
+  auto chain = [](int levels) {
+    auto nodes = html::ParseFragment(Nested(levels, "x"));
+    return nodes.at(0);
+  };
+  EXPECT_FALSE(deepest->AppendChild(chain(4)));
+  EXPECT_FALSE(deepest->InsertChild(0, chain(4)));
+  EXPECT_TRUE(deepest->children().empty());
+  std::vector<RefPtr<Node>> some{chain(4), chain(3), MakeRef<Text>(L"t"), chain(5)};
+  deepest->InsertChildren(0, some);
+  EXPECT_EQ(Dump(*deepest), "div(div(div(div(\"x\"))),\"t\")") << "the ones that fit";
+  EXPECT_TRUE(deepest->AppendChild(chain(2)));
+  EXPECT_EQ(Levels(doc.root()), kMaxTreeDepth);
+  // Moving a subtree deeper is refused as well, and leaves it where it was.
+  Element* moved = doc.body()->firstChild()->AsElement();
+  EXPECT_FALSE(deepest->AppendChild(RefPtr<Node>(moved)));
+  EXPECT_EQ(moved->parent(), doc.body());
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST(HtmlParser, DeepNestingIsBounded) {
     n = n->AsElement()->lastChild();
     ++depth;
   }
-  EXPECT_LE(depth, UiEngine::html::kMaxDepth);
+  EXPECT_LE(depth, UiEngine::kMaxTreeDepth);
   // Freeing a tree this size must not recurse either.
   nodes.clear();
 }

@@ -130,4 +130,56 @@ TEST(RenderTest, TranslucentBoxComposesItsClippedContentAsOneLayer) {
   EXPECT_TRUE(Near(s.Pixel(50, 65), 0x00FF00, 10));  // after the layer: opaque again
 }
 
+// A tree at the depth cap of each kind of box, built as a handler can build one (fragments of
+// 300 levels put into the deepest element, again and again), is styled, laid out, measured,
+// hit-tested, walked for focus and painted on this thread's stack, which is as large as the
+// window thread's (2 MB). Without the cap the tree would be 40 times as deep.
+TEST(RenderTest, ATreeAtTheDepthCapDraws) {
+  struct Case {
+    const char* level;
+    const char* text;  // after the levels: it lands in the deepest element the fragment opens
+  };
+  const Case cases[] = {
+      {"<div>", "x"},
+      {"<span>", "x"},
+      {"<div style='display:inline-block'>", "x"},
+      {"<div style='position:relative;left:1px'>", "x"},
+      {"<div style='position:absolute;top:1px'>", "x"},
+      {"<div style='overflow-y:auto;height:150px'>", "x"},
+      {"<div tabindex='0'>", "x"},
+      {"<div style='border:1px solid red;border-radius:3px;box-shadow:0 0 2px #000;padding:1px'>", "x"},
+      {"<div style='opacity:0.9;background:#eee'>", "x"},
+      {"<pre style='text-align:center'>", "x"},
+      // Kept out, as faults of layout's own at any depth: text straight inside a flex container
+      // that is a flex item, and columns of flex containers (their layout time doubles with
+      // each level).
+      {"<div style='display:flex'>", ""},
+      {"<div style='display:inline-flex;align-items:center'>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Page page("<html><body style='margin:0;font:12px Roboto'></body></html>", 300, 200);
+    std::string levels;
+    for (int i = 0; i < 300; ++i) levels += c.level;
+    Element* deepest = page.doc().body();
+    for (int round = 0; round < 40; ++round) {
+      deepest->SetHtml(levels + c.text, SIH_APPEND_AFTER_LAST);
+      for (Element* down = deepest; down;) {
+        deepest = down;
+        down = nullptr;
+        for (auto& n : deepest->children())
+          if (n->isElement()) down = n->AsElement();
+      }
+    }
+    DibSurface& surface = page.Paint();
+    EXPECT_EQ(surface.Width(), 300);
+    page.layout().MinWidth(page.doc());
+    page.layout().HeightAt(page.doc(), 100);
+    page.layout().HitTest(page.doc(), {5, 5});
+    page.input().KeyDown(VK_TAB, 0);
+    page.input().KeyDown(VK_TAB, SHIFT_KEY_PRESSED);
+    EXPECT_EQ(deepest->depth(), kMaxTreeDepth);
+  }
+}
+
 }  // namespace

@@ -209,22 +209,51 @@ void Element::AdoptRange(std::size_t from, std::size_t to) {
   MarkLayoutDirty();
 }
 
-void Element::AppendChild(RefPtr<Node> child) {
-  if (!child || child.get() == this) return;
+std::size_t Element::depth() const {
+  std::size_t d = 1;
+  for (const Element* p = parent(); p; p = p->parent()) ++d;
+  return d;
+}
+
+std::size_t Element::RoomBelow() const { return kMaxTreeDepth - std::min(depth(), kMaxTreeDepth); }
+
+bool Element::Fits(const Node& n, std::size_t room) {
+  const Element* top = n.AsElement();
+  if (!top) return true;
+  if (room == 0) return false;
+  bool leaf = true;
+  for (const auto& c : top->children_) leaf = leaf && !c->isElement();
+  if (leaf) return true;
+  // Levels of elements in n's subtree, walked without recursion.
+  std::vector<std::pair<const Element*, std::size_t>> stack{{top, 1}};
+  while (!stack.empty()) {
+    auto [e, level] = stack.back();
+    stack.pop_back();
+    if (level > room) return false;
+    for (const auto& c : e->children_)
+      if (const Element* ce = c->AsElement()) stack.push_back({ce, level + 1});
+  }
+  return true;
+}
+
+bool Element::AppendChild(RefPtr<Node> child) {
+  if (!child || child.get() == this || !Fits(*child, RoomBelow())) return false;
   if (Element* old = child->parent_) old->RemoveChild(child->index_);
   Node& n = *child;
   children_.push_back(std::move(child));
   Adopt(n, children_.size() - 1);
+  return true;
 }
 
-void Element::InsertChild(std::size_t index, RefPtr<Node> child) {
-  if (!child || child.get() == this) return;
+bool Element::InsertChild(std::size_t index, RefPtr<Node> child) {
+  if (!child || child.get() == this || !Fits(*child, RoomBelow())) return false;
   if (Element* old = child->parent_) old->RemoveChild(child->index_);
   if (index > children_.size()) index = children_.size();
   Node& n = *child;
   children_.insert(index, std::move(child));
   Renumber(index + 1);
   Adopt(n, index);
+  return true;
 }
 
 void Element::Orphan(Node& n) {
@@ -274,8 +303,11 @@ void Element::RemoveAllChildren() {
 }
 
 void Element::InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes) {
+  const std::size_t room = RoomBelow();
   nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
-                             [this](const RefPtr<Node>& n) { return !n || n->parent_ || n.get() == this; }),
+                             [this, room](const RefPtr<Node>& n) {
+                               return !n || n->parent_ || n.get() == this || !Fits(*n, room);
+                             }),
               nodes.end());
   if (nodes.empty()) return;
   if (index > children_.size()) index = children_.size();

@@ -23,6 +23,11 @@ namespace UiEngine {
 
 class SpecifiedStyle;
 
+// The deepest an element may lie in a tree, the root being at depth 1. Style sync, layout,
+// intrinsic sizes, hit testing and painting recurse per level on the window thread's stack,
+// so no way of building a tree (parsing a page or a fragment, inserting) goes deeper.
+constexpr std::size_t kMaxTreeDepth = 256;
+
 struct Attribute {
   std::string name;   // lower-case
   std::string value;  // UTF-8, character references decoded; empty for a bare attribute
@@ -97,19 +102,24 @@ class Element final : public Node {
   const NodeList& children() const { return children_; }
   Node* firstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
   Node* lastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
-  // A node that has a parent is taken from it first.
-  void AppendChild(RefPtr<Node> child);
-  void InsertChild(std::size_t index, RefPtr<Node> child);
+  // Elements from the top of this element's tree down to it, itself included.
+  std::size_t depth() const;
+  // A node that has a parent is taken from it first. False, and nothing changed, when the
+  // node's elements would lie deeper than kMaxTreeDepth.
+  bool AppendChild(RefPtr<Node> child);
+  bool InsertChild(std::size_t index, RefPtr<Node> child);
   // The removed node; it stays alive while the returned reference (or any other) holds it.
   RefPtr<Node> RemoveChild(std::size_t index);
   void RemoveAllChildren();
-  // Inserts nodes (without a parent) at index in one step: linear in both counts.
+  // Inserts nodes (without a parent) at index in one step: linear in both counts. Nodes
+  // whose elements would lie deeper than kMaxTreeDepth are left out.
   void InsertChildren(std::size_t index, std::vector<RefPtr<Node>> nodes);
   // Removes every child and hands them over, in order.
   std::vector<RefPtr<Node>> TakeChildren();
   // For a parser building new nodes: appends a node that has no parent and no children yet,
   // giving it this element's document, and does nothing else (no marks on this element, its
-  // ancestors or the document). Element::SetHtml finishes what it appended at once.
+  // ancestors or the document, no depth check). Element::SetHtml finishes what it appended
+  // at once.
   void AppendParsed(RefPtr<Node> child);
 
   // ---- content
@@ -149,6 +159,10 @@ class Element final : public Node {
   Element();  // for NewParsed
   void AttachSubtree(Document* doc);  // sets document() below and including this
   void DetachSubtree();
+  // Levels of elements that may still go below this element.
+  std::size_t RoomBelow() const;
+  // Whether n's elements fit in that many levels.
+  static bool Fits(const Node& n, std::size_t room);
   // A node taken out of its parent: no parent, no document below it.
   static void Orphan(Node& n);
   void Adopt(Node& child, std::size_t index);

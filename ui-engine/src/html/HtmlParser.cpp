@@ -273,7 +273,7 @@ class TreeBuilder {
  public:
   // Document mode: into doc's html/head/body. Fragment mode: into container.
   TreeBuilder(Document* doc, Element& container)
-      : doc_(doc), base_(&container), baseStart_(container.children().size()) {
+      : doc_(doc), base_(&container), baseStart_(container.children().size()), baseDepth_(container.depth()) {
     if (doc_) {
       head_ = doc_->head();
       body_ = doc_->body();
@@ -354,11 +354,11 @@ class TreeBuilder {
   }
 
   // A page is built in its document; a fragment apart, put into place by the caller.
-  void Append(Element& parent, RefPtr<Node> node) {
-    if (doc_)
-      parent.AppendChild(std::move(node));
-    else
-      parent.AppendParsed(std::move(node));
+  // False when the node was not taken (it is freed).
+  bool Append(Element& parent, RefPtr<Node> node) {
+    if (doc_) return parent.AppendChild(std::move(node));
+    parent.AppendParsed(std::move(node));
+    return true;
   }
 
   Element* StartBody() {
@@ -573,6 +573,16 @@ class TreeBuilder {
       parent = &Current();
     }
 
+    // Depths in the tree: the base's, or head's and body's (children of the root) for a tag
+    // at a page's top level.
+    const std::size_t parentDepth = parent == &Current() ? baseDepth_ + stack_.size() - 1 : baseDepth_ + 1;
+    const bool raw = flags & (kRawText | kEscapableRawText);
+    if (parentDepth >= kMaxTreeDepth) {
+      // Into an element at the deepest level only text goes: the tag makes nothing.
+      if (raw) RawText(nullptr, tag, false);
+      return;
+    }
+
     RefPtr<Element> e = Element::NewParsed(tag);
     MarkRepeats(attrs, count, e->attributes());
     // Form states start from their attributes; from then on the state bits rule.
@@ -585,16 +595,15 @@ class TreeBuilder {
       if (SameShort(name, "checked") || (info.id == kTagOption && SameShort(name, "selected"))) state |= STATE_CHECKED;
     }
     if (state) e->SetState(state, 0);
-    const bool raw = flags & (kRawText | kEscapableRawText);
     Element* added = e.get();
-    Append(*parent, std::move(e));
+    if (!Append(*parent, std::move(e))) added = nullptr;
 
     if (raw) {
-      RawText(*added, added->tag(), flags & kEscapableRawText);
+      RawText(added, tag, flags & kEscapableRawText);
       return;
     }
-    if (flags & kVoid) return;
-    if (stack_.size() >= kMaxDepth) return;  // too deep: its content goes beside it
+    if (!added || (flags & kVoid)) return;
+    if (parentDepth + 1 >= kMaxTreeDepth) return;  // at the deepest level: its content goes beside it
     if (doc_ && parent == head_ && stack_.size() == 1) return;  // head content other than raw text: none
     if (parent != &Current()) {
       // Inserted in head or body from the top level: continue inside it.
@@ -603,7 +612,8 @@ class TreeBuilder {
     stack_.push_back({added, info.id});
   }
 
-  void RawText(Element& e, const std::string& tag, bool decode) {
+  // Null e: the text is passed over.
+  void RawText(Element* e, std::string_view tag, bool decode) {
     // Up to "</tag" followed by a blank, '/' or '>' in any letter case.
     std::size_t j = i_, end = s_.size(), after = s_.size();
     while ((j = Find('<', j)) != std::string_view::npos) {
@@ -623,12 +633,14 @@ class TreeBuilder {
       }
       j += 2;
     }
-    std::wstring content;
-    if (decode)
-      AppendDecodedUtf16(s_.substr(i_, end - i_), content);
-    else
-      AppendUtf8AsUtf16(s_.substr(i_, end - i_), content);
-    if (!content.empty()) Append(e, MakeRef<Text>(std::move(content)));
+    if (e) {
+      std::wstring content;
+      if (decode)
+        AppendDecodedUtf16(s_.substr(i_, end - i_), content);
+      else
+        AppendUtf8AsUtf16(s_.substr(i_, end - i_), content);
+      if (!content.empty()) Append(*e, MakeRef<Text>(std::move(content)));
+    }
     i_ = after;
   }
 
@@ -658,6 +670,7 @@ class TreeBuilder {
   Document* doc_;
   Element* base_;
   std::size_t baseStart_;  // base_'s children before this parse
+  std::size_t baseDepth_;  // base_'s depth in its tree: stack_[k] is at baseDepth_ + k
   Element* head_ = nullptr;
   Element* body_ = nullptr;
   bool bodyStarted_ = false;

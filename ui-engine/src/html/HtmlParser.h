@@ -1,7 +1,8 @@
 // The HTML tokenizer and tree builder. It never fails and never loops: misnested and
 // unclosed tags are closed as well as can be, a stray "<" is text, invalid UTF-8 becomes
-// U+FFFD, an unknown character reference stays as written, and nesting deeper than
-// kMaxDepth adds further elements beside the deepest one instead of inside it.
+// U+FFFD, an unknown character reference stays as written, and an element at the deepest
+// level a tree may have (kMaxTreeDepth, counted in the tree parsed into) takes no content:
+// what follows goes beside it (into an element already at that level, only text goes).
 // Comments and the doctype are dropped; script and style keep their raw text.
 #pragma once
 
@@ -12,8 +13,6 @@
 #include "dom/Document.h"
 
 namespace UiEngine::html {
-
-constexpr std::size_t kMaxDepth = 256;
 
 // Fills the document's html, head and body from a whole page.
 void ParsePage(Document& doc, std::string_view utf8);
