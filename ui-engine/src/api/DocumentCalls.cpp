@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/Calls.h"
+#include "core/Failure.h"
 #include "core/Utf.h"
 #include "core/WindowState.h"
 #include "css/Selector.h"
@@ -42,10 +43,14 @@ class HostLoader final : public ResourceLoader {
     rec.requestId = &pending;
     {
       DispatchScope scope(*ws);
-      PendingLoad* outer = ws->pendingLoad;
+      // The request in progress is this one until the callback returns, or throws.
+      struct Current {
+        WindowState& ws;
+        PendingLoad* outer;
+        ~Current() { ws.pendingLoad = outer; }
+      } current{*ws, ws->pendingLoad};
       ws->pendingLoad = &pending;
       ws->callback(reinterpret_cast<SCITER_CALLBACK_NOTIFICATION*>(&rec), ws->callbackParam);
-      ws->pendingLoad = outer;
       if (scope.destroyed()) stopped_ = true;
     }
     if (pending.delivered && !pending.bytes.empty())
@@ -80,11 +85,13 @@ void WINAPI StartStop(BOOL start) {
 }
 
 BOOL WINAPI SetOption(HWND hwnd, UINT option, UINT_PTR value) {
-  if (hwnd)
-    WindowStateFor(hwnd).options[option] = value;
-  else
-    EngineOptions()[option] = value;
-  return TRUE;
+  return Guarded("SciterSetOption", FALSE, [&]() -> BOOL {
+    if (hwnd)
+      WindowStateFor(hwnd).options[option] = value;
+    else
+      EngineOptions()[option] = value;
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GraphicsCaps(LPUINT caps) {
@@ -93,19 +100,23 @@ BOOL WINAPI GraphicsCaps(LPUINT caps) {
 }
 
 void WINAPI SetCallback(HWND hwnd, LPSciterHostCallback cb, LPVOID param) {
-  if (!hwnd) return;
-  WindowState& ws = WindowStateFor(hwnd);
-  ws.callback = cb;
-  ws.callbackParam = param;
+  Guarded("SciterSetCallback", [&] {
+    if (!hwnd) return;
+    WindowState& ws = WindowStateFor(hwnd);
+    ws.callback = cb;
+    ws.callbackParam = param;
+  });
 }
 
 SCDOM_RESULT WINAPI AttachEventHandler(HWND hwnd, LPELEMENT_EVENT_PROC pep, LPVOID tag, UINT subscription) {
-  if (!hwnd) return SCDOM_INVALID_HWND;
-  WindowState& ws = WindowStateFor(hwnd);
-  ws.elementProc = pep;
-  ws.elementTag = tag;
-  ws.subscription = subscription;
-  return SCDOM_OK;
+  return Guarded("SciterWindowAttachEventHandler", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    if (!hwnd) return SCDOM_INVALID_HWND;
+    WindowState& ws = WindowStateFor(hwnd);
+    ws.elementProc = pep;
+    ws.elementTag = tag;
+    ws.subscription = subscription;
+    return SCDOM_OK;
+  });
 }
 
 // ---- pages
@@ -126,42 +137,48 @@ BOOL LoadPage(HWND hwnd, const BYTE* html, UINT size, const std::wstring& base) 
 }
 
 BOOL WINAPI LoadHtml(HWND hwnd, LPCBYTE html, UINT size, LPCWSTR baseUrl) {
-  if (!hwnd) return FALSE;
-  WindowStateFor(hwnd);
-  std::wstring base = baseUrl && *baseUrl ? baseUrl : kDefaultBase;
-  return LoadPage(hwnd, html, size, base);
+  return Guarded("SciterLoadHtml", FALSE, [&]() -> BOOL {
+    if (!hwnd) return FALSE;
+    WindowStateFor(hwnd);
+    std::wstring base = baseUrl && *baseUrl ? baseUrl : kDefaultBase;
+    return LoadPage(hwnd, html, size, base);
+  });
 }
 
 BOOL WINAPI LoadFile(HWND hwnd, LPCWSTR url) {
-  if (!hwnd || !url || !*url) return FALSE;
-  WindowStateFor(hwnd);
-  std::wstring u = url;
-  HostLoader loader(hwnd);
-  auto bytes = loader.Load(u, RT_DATA_HTML);
-  if (loader.Stopped() || !FindWindowState(hwnd)) return FALSE;
-  // Nothing is fetched from the network: without the host's data the page is empty.
-  BOOL loaded = LoadPage(hwnd, bytes ? bytes->data() : nullptr, bytes ? static_cast<UINT>(bytes->size()) : 0, u);
-  return loaded && bytes && !bytes->empty();
+  return Guarded("SciterLoadFile", FALSE, [&]() -> BOOL {
+    if (!hwnd || !url || !*url) return FALSE;
+    WindowStateFor(hwnd);
+    std::wstring u = url;
+    HostLoader loader(hwnd);
+    auto bytes = loader.Load(u, RT_DATA_HTML);
+    if (loader.Stopped() || !FindWindowState(hwnd)) return FALSE;
+    // Nothing is fetched from the network: without the host's data the page is empty.
+    BOOL loaded = LoadPage(hwnd, bytes ? bytes->data() : nullptr, bytes ? static_cast<UINT>(bytes->size()) : 0, u);
+    return loaded && bytes && !bytes->empty();
+  });
 }
 
 BOOL WINAPI DataReady(HWND hwnd, LPCWSTR uri, LPCBYTE data, UINT size) {
-  WindowState* ws = FindWindowState(hwnd);
-  if (!ws) return FALSE;
-  if (PendingLoad* p = ws->pendingLoad) {
-    // Answers the request in progress, whatever name the host gives it.
-    if (!p->delivered || p->bytes.empty()) {
-      p->bytes.assign(data && size ? data : nullptr, data && size ? data + size : nullptr);
-      p->delivered = true;
+  return Guarded("SciterDataReady", FALSE, [&]() -> BOOL {
+    WindowState* ws = FindWindowState(hwnd);
+    if (!ws) return FALSE;
+    if (PendingLoad* p = ws->pendingLoad) {
+      // Answers the request in progress, whatever name the host gives it.
+      if (!p->delivered || p->bytes.empty()) {
+        p->bytes.assign(data && size ? data : nullptr, data && size ? data + size : nullptr);
+        p->delivered = true;
+      }
+      return TRUE;
     }
+    if (!ws->document || !uri) return FALSE;
+    // Unasked data: kept for the URL it names.
+    std::wstring url = ResolveUrl(ws->document->baseUrl(), uri);
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(data && size ? data : nullptr,
+                                                                   data && size ? data + size : nullptr);
+    ws->document->AddResource(Resource{url, RT_DATA_RAW, bytes});
     return TRUE;
-  }
-  if (!ws->document || !uri) return FALSE;
-  // Unasked data: kept for the URL it names.
-  std::wstring url = ResolveUrl(ws->document->baseUrl(), uri);
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(data && size ? data : nullptr,
-                                                                 data && size ? data + size : nullptr);
-  ws->document->AddResource(Resource{url, RT_DATA_RAW, bytes});
-  return TRUE;
+  });
 }
 
 // ---- elements
@@ -190,92 +207,105 @@ SCDOM_RESULT WINAPI GetRootElement(HWND hwnd, HELEMENT* phe) {
 }
 
 SCDOM_RESULT WINAPI SelectElements(HELEMENT he, LPCSTR selectors, SciterElementCallback callback, LPVOID param) {
-  Element* root = Element::FromHandle(he);
-  if (!root) return SCDOM_INVALID_HANDLE;
-  if (!selectors || !callback) return SCDOM_INVALID_PARAMETER;
-  std::optional<css::SelectorList> list = css::ParseSelectorList(selectors);
-  if (!list) return SCDOM_INVALID_PARAMETER;
-  // Matches first, held, then reported: the callback may change the tree.
-  std::vector<RefPtr<Element>> found;
-  std::vector<Element*> stack;
-  const auto& kids = root->children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Element* c = (*it)->AsElement()) stack.push_back(c);
-  while (!stack.empty()) {
-    Element* e = stack.back();
-    stack.pop_back();
-    if (css::Matches(*e, *list)) found.emplace_back(e);
-    const auto& ch = e->children();
-    for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+  return Guarded("SciterSelectElements", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    Element* root = Element::FromHandle(he);
+    if (!root) return SCDOM_INVALID_HANDLE;
+    if (!selectors || !callback) return SCDOM_INVALID_PARAMETER;
+    std::optional<css::SelectorList> list = css::ParseSelectorList(selectors);
+    if (!list) return SCDOM_INVALID_PARAMETER;
+    // Matches first, held, then reported: the callback may change the tree.
+    std::vector<RefPtr<Element>> found;
+    std::vector<Element*> stack;
+    const auto& kids = root->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
       if (Element* c = (*it)->AsElement()) stack.push_back(c);
-  }
-  for (auto& e : found)
-    if (callback(e->handle(), param)) break;
-  return SCDOM_OK;
+    while (!stack.empty()) {
+      Element* e = stack.back();
+      stack.pop_back();
+      if (css::Matches(*e, *list)) found.emplace_back(e);
+      const auto& ch = e->children();
+      for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+        if (Element* c = (*it)->AsElement()) stack.push_back(c);
+    }
+    for (auto& e : found)
+      if (callback(e->handle(), param)) break;
+    return SCDOM_OK;
+  });
 }
 
 SCDOM_RESULT WINAPI SelectParent(HELEMENT he, LPCSTR selector, UINT depth, HELEMENT* heFound) {
-  if (heFound) *heFound = nullptr;
-  Element* e = Element::FromHandle(he);
-  if (!e) return SCDOM_INVALID_HANDLE;
-  if (!selector || !heFound) return SCDOM_INVALID_PARAMETER;
-  std::optional<css::SelectorList> list = css::ParseSelectorList(selector);
-  if (!list) return SCDOM_INVALID_PARAMETER;
-  // depth 1: the element itself; 0: up to the root.
-  UINT n = 0;
-  for (Element* p = e; p && (depth == 0 || n < depth); p = p->parent(), ++n) {
-    if (css::Matches(*p, *list)) {
-      *heFound = p->handle();
-      return SCDOM_OK;
+  return Guarded("SciterSelectParent", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    if (heFound) *heFound = nullptr;
+    Element* e = Element::FromHandle(he);
+    if (!e) return SCDOM_INVALID_HANDLE;
+    if (!selector || !heFound) return SCDOM_INVALID_PARAMETER;
+    std::optional<css::SelectorList> list = css::ParseSelectorList(selector);
+    if (!list) return SCDOM_INVALID_PARAMETER;
+    // depth 1: the element itself; 0: up to the root.
+    UINT n = 0;
+    for (Element* p = e; p && (depth == 0 || n < depth); p = p->parent(), ++n) {
+      if (css::Matches(*p, *list)) {
+        *heFound = p->handle();
+        return SCDOM_OK;
+      }
     }
-  }
-  return SCDOM_OK;
+    return SCDOM_OK;
+  });
 }
 
 SCDOM_RESULT WINAPI GetElementTextCB(HELEMENT he, LPCWSTR_RECEIVER rcv, LPVOID param) {
-  Element* e = Element::FromHandle(he);
-  if (!e) return SCDOM_INVALID_HANDLE;
-  if (!rcv) return SCDOM_INVALID_PARAMETER;
-  RefPtr<Element> hold(e);
-  if (Document* d = e->document()) d->Restyle();
-  std::wstring text = e->VisibleText();
-  rcv(text.c_str(), static_cast<UINT>(text.size()), param);
-  return SCDOM_OK;
+  return Guarded("SciterGetElementTextCB", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    Element* e = Element::FromHandle(he);
+    if (!e) return SCDOM_INVALID_HANDLE;
+    if (!rcv) return SCDOM_INVALID_PARAMETER;
+    RefPtr<Element> hold(e);
+    if (Document* d = e->document()) d->Restyle();
+    std::wstring text = e->VisibleText();
+    rcv(text.c_str(), static_cast<UINT>(text.size()), param);
+    return SCDOM_OK;
+  });
 }
 
 SCDOM_RESULT WINAPI SetElementText(HELEMENT he, LPCWSTR utf16, UINT length) {
-  Element* e = Element::FromHandle(he);
-  if (!e) return SCDOM_INVALID_HANDLE;
-  if (!utf16 || length == 0)
-    e->RemoveAllChildren();
-  else
-    e->SetText(std::wstring_view(utf16, length));
-  Touch(*e);
-  return SCDOM_OK;
+  return Guarded("SciterSetElementText", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    Element* e = Element::FromHandle(he);
+    if (!e) return SCDOM_INVALID_HANDLE;
+    if (!utf16 || length == 0)
+      e->RemoveAllChildren();
+    else
+      e->SetText(std::wstring_view(utf16, length));
+    Touch(*e);
+    return SCDOM_OK;
+  });
 }
 
 SCDOM_RESULT WINAPI SetElementHtml(HELEMENT he, const BYTE* html, UINT length, UINT where) {
-  Element* e = Element::FromHandle(he);
-  if (!e) return SCDOM_INVALID_HANDLE;
-  if (where != SIH_REPLACE_CONTENT && where != SIH_INSERT_AT_START && where != SIH_APPEND_AFTER_LAST)
-    return SCDOM_INVALID_PARAMETER;
-  if (!html || length == 0) {
-    if (where == SIH_REPLACE_CONTENT) e->RemoveAllChildren();
-  } else {
-    e->SetHtml(std::string_view(reinterpret_cast<const char*>(html), length), where);
-  }
-  Touch(*e);
-  return SCDOM_OK;
+  return Guarded("SciterSetElementHtml", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    Element* e = Element::FromHandle(he);
+    if (!e) return SCDOM_INVALID_HANDLE;
+    if (where != SIH_REPLACE_CONTENT && where != SIH_INSERT_AT_START && where != SIH_APPEND_AFTER_LAST)
+      return SCDOM_INVALID_PARAMETER;
+    bool parsed = true;
+    if (!html || length == 0) {
+      if (where == SIH_REPLACE_CONTENT) e->RemoveAllChildren();
+    } else {
+      parsed = e->SetHtml(std::string_view(reinterpret_cast<const char*>(html), length), where);
+    }
+    Touch(*e);
+    return parsed ? SCDOM_OK : SCDOM_OPERATION_FAILED;
+  });
 }
 
 SCDOM_RESULT WINAPI SetElementState(HELEMENT he, UINT set, UINT clear, BOOL update) {
-  Element* e = Element::FromHandle(he);
-  if (!e) return SCDOM_INVALID_HANDLE;
-  e->SetState(set, clear);
-  if (update)
-    if (Document* d = e->document()) d->Restyle();
-  Touch(*e);
-  return SCDOM_OK;
+  return Guarded("SciterSetElementState", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    Element* e = Element::FromHandle(he);
+    if (!e) return SCDOM_INVALID_HANDLE;
+    e->SetState(set, clear);
+    if (update)
+      if (Document* d = e->document()) d->Restyle();
+    Touch(*e);
+    return SCDOM_OK;
+  });
 }
 
 SCDOM_RESULT WINAPI GetElementState(HELEMENT he, UINT* bits) {
@@ -353,62 +383,73 @@ void SetValueText(VALUE* v, const std::wstring& s) {
 }
 
 SCDOM_RESULT WINAPI GetValue(HELEMENT he, VALUE* pval) {
-  Element* e = Element::FromHandle(he);
-  if (!e) return SCDOM_INVALID_HANDLE;
-  if (!pval) return SCDOM_INVALID_PARAMETER;
-  value::Clear(pval);
-  const std::string& tag = e->tag();
-  if (tag == "select") {
-    if (Element* o = ChosenOption(*e)) SetValueText(pval, OptionValue(*o));
-  } else if (tag == "option") {
-    SetValueText(pval, OptionValue(*e));
-  } else if (tag == "input" || tag == "button") {
-    const std::string* v = e->GetAttribute("value");
-    value::SetString(pval, v ? Utf8ToUtf16(*v) : std::wstring());
-  } else {
-    if (Document* d = e->document()) d->Restyle();
-    value::SetString(pval, e->VisibleText());
-  }
-  return SCDOM_OK;
+  return Guarded("SciterGetValue", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    Element* e = Element::FromHandle(he);
+    if (!e) return SCDOM_INVALID_HANDLE;
+    if (!pval) return SCDOM_INVALID_PARAMETER;
+    value::Clear(pval);
+    const std::string& tag = e->tag();
+    if (tag == "select") {
+      if (Element* o = ChosenOption(*e)) SetValueText(pval, OptionValue(*o));
+    } else if (tag == "option") {
+      SetValueText(pval, OptionValue(*e));
+    } else if (tag == "input" || tag == "button") {
+      const std::string* v = e->GetAttribute("value");
+      value::SetString(pval, v ? Utf8ToUtf16(*v) : std::wstring());
+    } else {
+      if (Document* d = e->document()) d->Restyle();
+      value::SetString(pval, e->VisibleText());
+    }
+    return SCDOM_OK;
+  });
 }
 
 SCDOM_RESULT WINAPI SetValue(HELEMENT he, const VALUE* pval) {
-  Element* e = Element::FromHandle(he);
-  if (!e) return SCDOM_INVALID_HANDLE;
-  if (!pval) return SCDOM_INVALID_PARAMETER;
-  std::wstring text;
-  if (pval->t == T_STRING) {
-    if (!value::GetString(pval, text)) return SCDOM_INVALID_PARAMETER;
-  } else if (pval->t == T_INT || pval->t == T_BOOL) {
-    text = std::to_wstring(static_cast<int>(static_cast<std::uint32_t>(pval->d)));
-  } else if (pval->t != T_UNDEFINED && pval->t != T_NULL) {
-    return SCDOM_INVALID_PARAMETER;
-  }
-  const std::string& tag = e->tag();
-  if (tag == "select") {
-    for (Element* o : Options(*e)) {
-      bool chosen = OptionValue(*o) == text;
-      o->SetState(chosen ? STATE_CHECKED : 0, chosen ? 0 : STATE_CHECKED);
+  return Guarded("SciterSetValue", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    Element* e = Element::FromHandle(he);
+    if (!e) return SCDOM_INVALID_HANDLE;
+    if (!pval) return SCDOM_INVALID_PARAMETER;
+    std::wstring text;
+    if (pval->t == T_STRING) {
+      if (!value::GetString(pval, text)) return SCDOM_INVALID_PARAMETER;
+    } else if (pval->t == T_INT || pval->t == T_BOOL) {
+      text = std::to_wstring(static_cast<int>(static_cast<std::uint32_t>(pval->d)));
+    } else if (pval->t != T_UNDEFINED && pval->t != T_NULL) {
+      return SCDOM_INVALID_PARAMETER;
     }
-  } else if (tag == "input") {
-    e->SetAttribute("value", Utf16ToUtf8(text));
-  } else {
-    e->SetText(text);
-  }
-  Touch(*e);
-  return SCDOM_OK;
+    const std::string& tag = e->tag();
+    if (tag == "select") {
+      for (Element* o : Options(*e)) {
+        bool chosen = OptionValue(*o) == text;
+        o->SetState(chosen ? STATE_CHECKED : 0, chosen ? 0 : STATE_CHECKED);
+      }
+    } else if (tag == "input") {
+      e->SetAttribute("value", Utf16ToUtf8(text));
+    } else {
+      e->SetText(text);
+    }
+    Touch(*e);
+    return SCDOM_OK;
+  });
 }
 
 // ---- values
 
 UINT WINAPI ValueInitCall(VALUE* v) { return value::Init(v); }
 UINT WINAPI ValueClearCall(VALUE* v) { return value::Clear(v); }
-UINT WINAPI ValueCopyCall(VALUE* d, const VALUE* s) { return value::Copy(d, s); }
-UINT WINAPI ValueStringDataSetCall(VALUE* v, LPCWSTR c, UINT n, UINT u) { return value::StringDataSet(v, c, n, u); }
+// Those that make strings, arrays or maps may find no memory.
+UINT WINAPI ValueCopyCall(VALUE* d, const VALUE* s) {
+  return Guarded("ValueCopy", UINT{HV_BAD_PARAMETER}, [&] { return value::Copy(d, s); });
+}
+UINT WINAPI ValueStringDataSetCall(VALUE* v, LPCWSTR c, UINT n, UINT u) {
+  return Guarded("ValueStringDataSet", UINT{HV_BAD_PARAMETER}, [&] { return value::StringDataSet(v, c, n, u); });
+}
 UINT WINAPI ValueStringDataCall(const VALUE* v, LPCWSTR* c, UINT* n) { return value::StringData(v, c, n); }
 UINT WINAPI ValueIntDataCall(const VALUE* v, INT* d) { return value::IntData(v, d); }
 UINT WINAPI ValueIntDataSetCall(VALUE* v, INT d, UINT t, UINT u) { return value::IntDataSet(v, d, t, u); }
-UINT WINAPI ValueSetValueToKeyCall(VALUE* v, const VALUE* k, const VALUE* x) { return value::SetValueToKey(v, k, x); }
+UINT WINAPI ValueSetValueToKeyCall(VALUE* v, const VALUE* k, const VALUE* x) {
+  return Guarded("ValueSetValueToKey", UINT{HV_BAD_PARAMETER}, [&] { return value::SetValueToKey(v, k, x); });
+}
 
 }  // namespace
 

@@ -1,16 +1,14 @@
 // The window half of the call table: message processing, painting now, minimum sizes and
 // the element under a point.
 #include "api/Calls.h"
+#include "core/Failure.h"
 #include "window/WindowHost.h"
 
 namespace UiEngine {
 namespace {
 using window::WindowHost;
 
-LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
-  BOOL ignored = FALSE;
-  if (!handled) handled = &ignored;
-  *handled = FALSE;
+LRESULT Process(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
   if (msg == WM_CREATE) {
     WindowStateFor(hwnd);
     return 0;  // the framework's own creation handling runs too
@@ -30,46 +28,71 @@ LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* h
   return host->Handle(msg, wParam, lParam, handled);
 }
 
+LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
+  BOOL ignored = FALSE;
+  if (!handled) handled = &ignored;
+  *handled = FALSE;
+  LRESULT r = 0;
+  // A message whose work found no memory is left to the system's default handling; the
+  // window goes on with the next one.
+  if (!Guarded("SciterProcND", false, [&] {
+        r = Process(hwnd, msg, wParam, lParam, handled);
+        return true;
+      })) {
+    *handled = FALSE;
+    r = 0;
+  }
+  return r;
+}
+
 BOOL WINAPI UpdateWindowCall(HWND hwnd) {
-  window::CallScope call;
-  WindowState* ws = FindWindowState(hwnd);
-  if (!ws) return FALSE;
-  DispatchScope scope(*ws);
-  WindowHost* host = WindowHost::For(hwnd);
-  if (!host) return FALSE;
-  host->UpdateNow();
-  return TRUE;
+  return Guarded("SciterUpdateWindow", FALSE, [&]() -> BOOL {
+    window::CallScope call;
+    WindowState* ws = FindWindowState(hwnd);
+    if (!ws) return FALSE;
+    DispatchScope scope(*ws);
+    WindowHost* host = WindowHost::For(hwnd);
+    if (!host) return FALSE;
+    host->UpdateNow();
+    return TRUE;
+  });
 }
 
 UINT WINAPI GetMinWidth(HWND hwnd) {
-  window::CallScope call;
-  WindowState* ws = FindWindowState(hwnd);
-  if (!ws) return 0;
-  DispatchScope scope(*ws);
-  WindowHost* host = WindowHost::For(hwnd);
-  return host ? host->MinWidth() : 0;
+  return Guarded("SciterGetMinWidth", 0u, [&]() -> UINT {
+    window::CallScope call;
+    WindowState* ws = FindWindowState(hwnd);
+    if (!ws) return 0;
+    DispatchScope scope(*ws);
+    WindowHost* host = WindowHost::For(hwnd);
+    return host ? host->MinWidth() : 0;
+  });
 }
 
 UINT WINAPI GetMinHeight(HWND hwnd, UINT width) {
-  window::CallScope call;
-  WindowState* ws = FindWindowState(hwnd);
-  if (!ws) return 0;
-  DispatchScope scope(*ws);
-  WindowHost* host = WindowHost::For(hwnd);
-  return host ? host->MinHeight(width) : 0;
+  return Guarded("SciterGetMinHeight", 0u, [&]() -> UINT {
+    window::CallScope call;
+    WindowState* ws = FindWindowState(hwnd);
+    if (!ws) return 0;
+    DispatchScope scope(*ws);
+    WindowHost* host = WindowHost::For(hwnd);
+    return host ? host->MinHeight(width) : 0;
+  });
 }
 
 SCDOM_RESULT WINAPI FindElementCall(HWND hwnd, POINT pt, HELEMENT* phe) {
-  if (!phe) return SCDOM_INVALID_PARAMETER;
-  *phe = nullptr;
-  window::CallScope call;
-  WindowState* ws = FindWindowState(hwnd);
-  if (!ws) return SCDOM_INVALID_HWND;
-  DispatchScope scope(*ws);
-  WindowHost* host = WindowHost::For(hwnd);
-  if (!host) return SCDOM_OK;
-  if (Element* e = host->ElementAt(pt)) *phe = e->handle();
-  return SCDOM_OK;
+  return Guarded("SciterFindElement", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
+    if (!phe) return SCDOM_INVALID_PARAMETER;
+    *phe = nullptr;
+    window::CallScope call;
+    WindowState* ws = FindWindowState(hwnd);
+    if (!ws) return SCDOM_INVALID_HWND;
+    DispatchScope scope(*ws);
+    WindowHost* host = WindowHost::For(hwnd);
+    if (!host) return SCDOM_OK;
+    if (Element* e = host->ElementAt(pt)) *phe = e->handle();
+    return SCDOM_OK;
+  });
 }
 
 // Media variables are accepted; no style sheet of ours tests them.

@@ -26,27 +26,36 @@ WindowState* FindWindowState(HWND hwnd) {
 }
 
 WindowState& WindowStateFor(HWND hwnd) {
-  auto& slot = Live()[hwnd];
-  if (!slot) slot = std::make_unique<WindowState>(hwnd);
-  return *slot;
+  auto& live = Live();
+  if (auto it = live.find(hwnd); it != live.end()) return *it->second;
+  auto made = std::make_unique<WindowState>(hwnd);  // made first: a failure leaves no empty entry
+  WindowState& ws = *made;
+  live.emplace(hwnd, std::move(made));
+  return ws;
 }
 
 void DropWindowState(HWND hwnd) {
   auto& live = Live();
   auto it = live.find(hwnd);
   if (it == live.end()) return;
-  std::unique_ptr<WindowState> ws = std::move(it->second);
+  WindowState& ws = *it->second;
+  ws.destroyed = true;
+  ws.callback = nullptr;
+  ws.callbackParam = nullptr;
+  ws.elementProc = nullptr;
+  ws.elementTag = nullptr;
+  ws.subscription = 0;
+  if (ws.dispatchDepth > 0) {
+    // Should there be no room to move it, it stays where it is, marked: the outermost
+    // dispatch frees it there.
+    Dropped().push_back(std::move(it->second));
+    live.erase(it);
+    return;
+  }
+  // Freed here, the extension first (it may refer to the document).
+  std::unique_ptr<WindowState> owned = std::move(it->second);
   live.erase(it);
-  ws->destroyed = true;
-  ws->callback = nullptr;
-  ws->callbackParam = nullptr;
-  ws->elementProc = nullptr;
-  ws->elementTag = nullptr;
-  ws->subscription = 0;
-  if (ws->dispatchDepth > 0) Dropped().push_back(std::move(ws));
-  // else freed here, the extension first (it may refer to the document)
-  else
-    ws->ext.reset();
+  owned->ext.reset();
 }
 
 std::map<UINT, UINT_PTR>& EngineOptions() {
@@ -58,14 +67,19 @@ void BeginDispatch(WindowState& ws) { ++ws.dispatchDepth; }
 
 void EndDispatch(WindowState& ws) {
   if (--ws.dispatchDepth > 0 || !ws.destroyed) return;
+  std::unique_ptr<WindowState> owned;
   auto& dropped = Dropped();
-  for (auto it = dropped.begin(); it != dropped.end(); ++it) {
+  for (auto it = dropped.begin(); it != dropped.end() && !owned; ++it) {
     if (it->get() != &ws) continue;
-    std::unique_ptr<WindowState> owned = std::move(*it);
+    owned = std::move(*it);
     dropped.erase(it);
-    owned->ext.reset();
-    return;
   }
+  auto& live = Live();
+  if (auto it = live.find(ws.hwnd); !owned && it != live.end() && it->second.get() == &ws) {
+    owned = std::move(it->second);
+    live.erase(it);
+  }
+  if (owned) owned->ext.reset();
 }
 
 }  // namespace UiEngine

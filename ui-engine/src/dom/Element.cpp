@@ -62,24 +62,31 @@ RefPtr<Element> Element::NewParsed(std::string_view tag) {
 }
 
 Element::~Element() {
-  // Free the subtree without recursion: a deep tree must not exhaust the stack. A child that
-  // only this element holds and that has children of its own waits in `pending` until its
-  // children are taken the same way; every other child is released with the list.
-  std::vector<RefPtr<Node>> pending;
-  auto take = [&pending](NodeList& children) {
-    for (auto& c : children) {
-      c->parent_ = nullptr;
-      c->index_ = 0;
-      if (c->refCount() == 1 && c->isElement() && !static_cast<Element*>(c.get())->children_.empty())
-        pending.push_back(std::move(c));
+  // Frees the subtree without recursion, and without a list of its own: freeing must not
+  // allocate. The last child, when only this tree holds it and it has children, is emptied
+  // first; any other child is let go (freed when nothing else holds it); an emptied child
+  // goes from its parent, and so on up.
+  Element* at = this;
+  for (;;) {
+    NodeList& kids = at->children_;
+    if (!kids.empty()) {
+      Node& last = *kids.back();
+      Element* e = last.AsElement();
+      if (last.refCount() == 1 && e && !e->children_.empty()) {
+        at = e;
+        continue;
+      }
+      last.parent_ = nullptr;
+      last.index_ = 0;
+      kids.erase(kids.size() - 1);
+      continue;
     }
-    children.clear();
-  };
-  take(children_);
-  while (!pending.empty()) {
-    RefPtr<Node> n = std::move(pending.back());
-    pending.pop_back();
-    take(static_cast<Element*>(n.get())->children_);
+    if (at == this) return;
+    Element* up = at->parent_;  // `at` is its last child, emptied now: freed with the entry
+    at->parent_ = nullptr;
+    at->index_ = 0;
+    up->children_.erase(up->children_.size() - 1);
+    at = up;
   }
 }
 
@@ -340,23 +347,23 @@ std::vector<RefPtr<Node>> Element::TakeChildren() {
   return old;
 }
 
+Element* Element::NextInSubtree(Element* e, const Element* top) {
+  for (auto& c : e->children_)
+    if (Element* ce = c->AsElement()) return ce;
+  for (; e != top; e = e->parent_) {
+    const NodeList& siblings = e->parent_->children_;
+    for (std::size_t i = e->index_ + 1; i < siblings.size(); ++i)
+      if (Element* s = siblings[i]->AsElement()) return s;
+  }
+  return nullptr;
+}
+
 void Element::AttachSubtree(Document* doc) {
-  // Reused between calls (a row at a time must not cost an allocation); never destroyed.
-  static auto* scratch = new std::vector<Element*>();
-  std::vector<Element*>& stack = *scratch;
-  stack.clear();
-  stack.push_back(this);
-  while (!stack.empty()) {
-    Element* e = stack.back();
-    stack.pop_back();
+  for (Element* e = this; e; e = NextInSubtree(e, this)) {
     e->document_ = doc;
     e->dirty_ = e->dirty_ | ElementDirty::Style | ElementDirty::DescendantStyle | ElementDirty::Layout;
-    for (auto& c : e->children_) {
-      if (Element* ce = c->AsElement())
-        stack.push_back(ce);
-      else
-        c->document_ = doc;
-    }
+    for (auto& c : e->children_)
+      if (c->isText()) c->document_ = doc;
   }
 }
 
@@ -365,21 +372,11 @@ void Element::DetachSubtree() {
     // Never in a document (a fragment being built): nothing below is either.
     return;
   }
-  static auto* scratch = new std::vector<Element*>();
-  std::vector<Element*>& stack = *scratch;
-  stack.clear();
-  stack.push_back(this);
-  while (!stack.empty()) {
-    Element* e = stack.back();
-    stack.pop_back();
+  for (Element* e = this; e; e = NextInSubtree(e, this)) {
     e->document_ = nullptr;
     e->layout.reset();
-    for (auto& c : e->children_) {
-      if (Element* ce = c->AsElement())
-        stack.push_back(ce);
-      else
-        c->document_ = nullptr;
-    }
+    for (auto& c : e->children_)
+      if (c->isText()) c->document_ = nullptr;
   }
 }
 

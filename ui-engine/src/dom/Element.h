@@ -124,7 +124,8 @@ class Element final : public Node {
 
   // ---- content
   // Parses UTF-8 HTML as a fragment: SIH_REPLACE_CONTENT, SIH_INSERT_AT_START or
-  // SIH_APPEND_AFTER_LAST. False for another where.
+  // SIH_APPEND_AFTER_LAST. False for another where, and when there is no memory for the
+  // fragment: it is dropped whole (and the failure logged).
   bool SetHtml(std::string_view utf8, UINT where);
   // Replaces the content with one text node (none for empty text).
   void SetText(std::wstring_view text);
@@ -157,8 +158,12 @@ class Element final : public Node {
  private:
   friend class Document;
   Element();  // for NewParsed
+  // Neither allocates (they run while the tree is freed, and where a failure must leave it whole).
   void AttachSubtree(Document* doc);  // sets document() below and including this
   void DetachSubtree();
+  // The element after e in document order within top's subtree, or null: a walk that needs
+  // no stack of its own.
+  static Element* NextInSubtree(Element* e, const Element* top);
   // Levels of elements that may still go below this element.
   std::size_t RoomBelow() const;
   // Whether n's elements fit in that many levels.
