@@ -1,10 +1,10 @@
 // Running out of memory inside the engine: this program's operator new fails once, at a
 // chosen allocation, and every allocation of a call or a window message is made to fail in
 // turn. The call fails (the page or fragment it was given is dropped) and says so in the
-// log; the window goes on; the tree stays whole.
-#include <TestSupport/ProcessLog.h>
+// debug output; the window goes on; the tree stays whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -17,6 +17,32 @@
 namespace {
 // Allocations to let through before the one that fails; negative: none fails.
 std::atomic<long> allocationsLeft{-1};
+
+// What this program wrote to the debug output: OutputDebugString raises an exception that
+// the debugger, or else the call itself, takes; a vectored handler sees it first. Kept in
+// place, so that the handler allocates nothing.
+char debugOutput[1 << 20];
+std::atomic<std::size_t> debugOutputSize{0};
+
+LONG CALLBACK NoteDebugOutput(EXCEPTION_POINTERS* p) {
+  const EXCEPTION_RECORD& r = *p->ExceptionRecord;
+  const bool wide = r.ExceptionCode == 0x4001000A;  // DBG_PRINTEXCEPTION_WIDE_C
+  if ((r.ExceptionCode == 0x40010006 || wide) && r.NumberParameters >= 2) {
+    const ULONG_PTR length = r.ExceptionInformation[0];
+    for (ULONG_PTR i = 0; i + 1 < length; ++i) {
+      const std::size_t at = debugOutputSize.fetch_add(1);
+      if (at >= sizeof debugOutput) break;
+      debugOutput[at] = wide ? static_cast<char>(reinterpret_cast<const wchar_t*>(r.ExceptionInformation[1])[i])
+                             : reinterpret_cast<const char*>(r.ExceptionInformation[1])[i];
+    }
+    const std::size_t at = debugOutputSize.fetch_add(1);
+    if (at < sizeof debugOutput) debugOutput[at] = '\n';
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+const PVOID noteDebugOutput = AddVectoredExceptionHandler(1, NoteDebugOutput);
+
+std::string DebugOutput() { return std::string(debugOutput, std::min(debugOutputSize.load(), sizeof debugOutput)); }
 }  // namespace
 
 void* operator new(std::size_t n) {
@@ -77,7 +103,7 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 TEST(OutOfMemory, AFragmentThatCannotBeHeldIsDroppedAndLogged) {
-  const std::size_t logged = TestSupport::ProcessLogText().size();
+  const std::size_t logged = DebugOutput().size();
   Document doc(L"app://base/p.htm");
   doc.body()->SetHtml("<div id=list><p>old</p></div><p id=after>after</p>", SIH_REPLACE_CONTENT);
   Element& list = *doc.body()->firstChild()->AsElement();
@@ -111,7 +137,7 @@ TEST(OutOfMemory, AFragmentThatCannotBeHeldIsDroppedAndLogged) {
     EXPECT_GT(runs, 40);
   }
   EXPECT_EQ(Utf16ToUtf8(doc.body()->children()[1]->AsElement()->TextContent()), "after");
-  EXPECT_GT(Count(TestSupport::ProcessLogText().substr(logged), "failed: std::bad_alloc"), 120);
+  EXPECT_GT(Count(DebugOutput().substr(logged), "UiEngine: Parsing a fragment failed: std::bad_alloc\n"), 120);
 }
 
 TEST(OutOfMemory, APageThatCannotBeHeldIsDroppedAndTheOneShownStays) {
@@ -165,7 +191,7 @@ TEST(OutOfMemory, TheWindowGoesOnWhenAMessageRunsOutOfMemory) {
   const POINT ok = w.Centre("ok"), list = w.Centre("list");
   const DibSurface& before = w.Paint();
   const std::vector<std::uint32_t> expected(before.Pixels(), before.Pixels() + 320 * 200);
-  const std::size_t logged = TestSupport::ProcessLogText().size();
+  const std::size_t logged = DebugOutput().size();
   auto send = [&](UINT msg, WPARAM wp, POINT at) { SendMessageW(w.hwnd, msg, wp, MAKELPARAM(at.x, at.y)); };
   POINT screen = list;
   ClientToScreen(w.hwnd, &screen);
@@ -195,7 +221,7 @@ TEST(OutOfMemory, TheWindowGoesOnWhenAMessageRunsOutOfMemory) {
     const int runs = EachAllocationFails(c.prepare, c.run, [&](bool) { ExpectWhole(w.Doc()->root()); });
     EXPECT_GT(runs, 2);
   }
-  EXPECT_GT(Count(TestSupport::ProcessLogText().substr(logged), "failed: std::bad_alloc"), 10);
+  EXPECT_GT(Count(DebugOutput().substr(logged), "UiEngine: SciterProcND failed: std::bad_alloc\n"), 10);
   // Back to where it was: the same page draws as before, and a click goes through.
   fill("<p>a</p><p>b</p><p>c</p><p>d</p><p>e</p><p>f</p>");
   send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA * 10)), screen);

@@ -9,7 +9,7 @@
 
 namespace UiEngine {
 
-// Logs at Error level that `what` failed, and why.
+// Logs that `what` failed, and why, to the debug output (the engine has no log of its own).
 void LogFailure(const char* what, const std::exception& e) noexcept;
 
 // f(), or `failed` when it throws; what it throws is logged.

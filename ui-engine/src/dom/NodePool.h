@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -33,32 +32,29 @@ class NodePool {
     std::uint32_t id;
     if (freeCount_ > kQuarantine) {
       // The slot freed longest ago, and only once many more were freed after it.
-      id = freeHead_;
-      freeHead_ = NextFree(id);
+      id = free_[freeHead_];
+      if (++freeHead_ == free_.size()) freeHead_ = 0;
       --freeCount_;
     } else {
       if (slabs_.empty() || used_ == kSlotsPerSlab) AddSlab();
       id = static_cast<std::uint32_t>(current_ * kSlotsPerSlab + used_++);
     }
-    byIndex_[id / kSlotsPerSlab].live[id % kSlotsPerSlab] = 1;
-    return SlotAt(id);
+    Slab& s = byIndex_[id / kSlotsPerSlab];
+    s.live[id % kSlotsPerSlab] = 1;
+    return s.begin + id % kSlotsPerSlab * kSlot;
   }
 
-  // Never throws (it runs in operator delete): the queue of free slots is kept in the free
-  // slots themselves.
+  // Never throws (it runs in operator delete): the queue of free slots has room for every
+  // slot there is.
   void Free(void* p) noexcept {
     std::size_t slab, slot;
     if (!Locate(p, slab, slot)) return;
     Slab& s = byIndex_[slab];
     s.live[slot] = 0;
     if (++s.generation[slot] == kGenerations) return;  // retired: its handles stay unique
-    const auto id = static_cast<std::uint32_t>(slab * kSlotsPerSlab + slot);
-    SetNextFree(id, kNone);
-    if (freeCount_)
-      SetNextFree(freeTail_, id);
-    else
-      freeHead_ = id;
-    freeTail_ = id;
+    std::size_t at = freeHead_ + freeCount_;
+    if (at >= free_.size()) at -= free_.size();
+    free_[at] = static_cast<std::uint32_t>(slab * kSlotsPerSlab + slot);
     ++freeCount_;
   }
 
@@ -82,16 +78,6 @@ class NodePool {
   }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-  char* SlotAt(std::uint32_t id) const { return byIndex_[id / kSlotsPerSlab].begin + id % kSlotsPerSlab * kSlot; }
-  std::uint32_t NextFree(std::uint32_t id) const {
-    std::uint32_t next;
-    std::memcpy(&next, SlotAt(id), sizeof next);
-    return next;
-  }
-  void SetNextFree(std::uint32_t id, std::uint32_t next) const { std::memcpy(SlotAt(id), &next, sizeof next); }
-
   struct Slab {
     char* begin;
     std::vector<std::uint8_t> live;
@@ -102,11 +88,16 @@ class NodePool {
     if ((byIndex_.size() + 1) * kSlotsPerSlab > kMaxSlots) throw std::bad_alloc();
     if (byIndex_.size() == byIndex_.capacity()) byIndex_.reserve(byIndex_.size() * 2 + 1);
     if (slabs_.size() == slabs_.capacity()) slabs_.reserve(slabs_.size() * 2 + 1);
+    // The free queue, one place longer per slot, in order from its head.
+    std::vector<std::uint32_t> queue(free_.size() + kSlotsPerSlab);
+    for (std::size_t k = 0; k < freeCount_; ++k) queue[k] = free_[(freeHead_ + k) % free_.size()];
     Slab s;
     s.live.assign(kSlotsPerSlab, 0);
     s.generation.assign(kSlotsPerSlab, 0);
     s.begin = static_cast<char*>(::operator new(kSlot * kSlotsPerSlab));
     // Nothing below throws: the slab cannot be lost.
+    free_.swap(queue);
+    freeHead_ = 0;
     byIndex_.push_back(std::move(s));
     current_ = byIndex_.size() - 1;
     used_ = 0;
@@ -134,9 +125,9 @@ class NodePool {
 
   std::vector<Slab> byIndex_;
   std::vector<std::pair<char*, std::size_t>> slabs_;  // (begin, index in byIndex_) by address
-  // Free slots in the order they were freed, linked through their first bytes.
-  std::uint32_t freeHead_ = kNone, freeTail_ = kNone;
-  std::size_t freeCount_ = 0;
+  // Free slots in the order they were freed: a ring of freeCount_ from freeHead_.
+  std::vector<std::uint32_t> free_;
+  std::size_t freeHead_ = 0, freeCount_ = 0;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
 };
