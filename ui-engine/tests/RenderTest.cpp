@@ -150,11 +150,9 @@ TEST(RenderTest, ATreeAtTheDepthCapDraws) {
       {"<div style='border:1px solid red;border-radius:3px;box-shadow:0 0 2px #000;padding:1px'>", "x"},
       {"<div style='opacity:0.9;background:#eee'>", "x"},
       {"<pre style='text-align:center'>", "x"},
-      // Kept out, as faults of layout's own at any depth: text straight inside a flex container
-      // that is a flex item, and columns of flex containers (their layout time doubles with
-      // each level).
-      {"<div style='display:flex'>", ""},
-      {"<div style='display:inline-flex;align-items:center'>", ""},
+      // Kept out: columns of flex containers, whose layout time doubles with each level.
+      {"<div style='display:flex'>", "x"},
+      {"<div style='display:inline-flex;align-items:center'>", "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
