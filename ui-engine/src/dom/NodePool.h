@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <new>
 #include <vector>
 
@@ -30,40 +31,41 @@ class NodePool {
   // Throws std::bad_alloc when the memory or the handle values are used up.
   void* Allocate() {
     std::uint32_t id;
-    if (freeCount_ > kQuarantine) {
+    if (free_.size() > kQuarantine) {
       // The slot freed longest ago, and only once many more were freed after it.
-      id = free_[freeHead_];
-      if (++freeHead_ == free_.size()) freeHead_ = 0;
-      --freeCount_;
+      id = free_.front();
+      free_.pop_front();
     } else {
       if (slabs_.empty() || used_ == kSlotsPerSlab) AddSlab();
       id = static_cast<std::uint32_t>(current_ * kSlotsPerSlab + used_++);
     }
     Slab& s = byIndex_[id / kSlotsPerSlab];
-    s.live[id % kSlotsPerSlab] = 1;
+    s.state[id % kSlotsPerSlab] |= kLive;
     return s.begin + id % kSlotsPerSlab * kSlot;
   }
 
-  // Never throws (it runs in operator delete): the queue of free slots has room for every
-  // slot there is.
+  // Never throws: it runs in operator delete.
   void Free(void* p) noexcept {
     std::size_t slab, slot;
     if (!Locate(p, slab, slot)) return;
-    Slab& s = byIndex_[slab];
-    s.live[slot] = 0;
-    if (++s.generation[slot] == kGenerations) return;  // retired: its handles stay unique
-    std::size_t at = freeHead_ + freeCount_;
-    if (at >= free_.size()) at -= free_.size();
-    free_[at] = static_cast<std::uint32_t>(slab * kSlotsPerSlab + slot);
-    ++freeCount_;
+    std::uint16_t& state = byIndex_[slab].state[slot];
+    state = static_cast<std::uint16_t>((state & ~kLive) + 1);
+    if (state == kGenerations) return;  // retired: its handles stay unique
+    try {
+      free_.push_back(static_cast<std::uint32_t>(slab * kSlotsPerSlab + slot));
+    } catch (const std::bad_alloc&) {
+      // No room to queue it: the slot is not used again, as a retired one.
+    }
   }
 
   // The handle of the live slot at p (0 for anything else).
   std::uint32_t HandleOf(const void* p) const {
     std::size_t slab, slot;
-    if (!Locate(p, slab, slot) || !byIndex_[slab].live[slot]) return 0;
+    if (!Locate(p, slab, slot)) return 0;
+    const std::uint16_t state = byIndex_[slab].state[slot];
+    if (!(state & kLive)) return 0;
     const std::uint32_t id = static_cast<std::uint32_t>(slab * kSlotsPerSlab + slot);
-    return id << (kGenerationBits + 1) | std::uint32_t{byIndex_[slab].generation[slot]} << 1 | 1u;
+    return id << (kGenerationBits + 1) | std::uint32_t{static_cast<std::uint16_t>(state & ~kLive)} << 1 | 1u;
   }
 
   // The slot a handle names while it is the same use of that slot, else null.
@@ -73,31 +75,26 @@ class NodePool {
     const std::size_t slab = id / kSlotsPerSlab, slot = id % kSlotsPerSlab;
     if (slab >= byIndex_.size()) return nullptr;
     const Slab& s = byIndex_[slab];
-    if (!s.live[slot] || s.generation[slot] != ((handle >> 1) & (kGenerations - 1))) return nullptr;
+    if (s.state[slot] != (kLive | ((handle >> 1) & (kGenerations - 1)))) return nullptr;
     return s.begin + slot * kSlot;
   }
 
  private:
+  static constexpr std::uint16_t kLive = 0x8000;
+
   struct Slab {
     char* begin;
-    std::vector<std::uint8_t> live;
-    std::vector<std::uint16_t> generation;  // frees of each slot so far
+    std::vector<std::uint16_t> state;  // per slot: its frees so far, | kLive while in use
   };
 
   void AddSlab() {
     if ((byIndex_.size() + 1) * kSlotsPerSlab > kMaxSlots) throw std::bad_alloc();
     if (byIndex_.size() == byIndex_.capacity()) byIndex_.reserve(byIndex_.size() * 2 + 1);
     if (slabs_.size() == slabs_.capacity()) slabs_.reserve(slabs_.size() * 2 + 1);
-    // The free queue, one place longer per slot, in order from its head.
-    std::vector<std::uint32_t> queue(free_.size() + kSlotsPerSlab);
-    for (std::size_t k = 0; k < freeCount_; ++k) queue[k] = free_[(freeHead_ + k) % free_.size()];
     Slab s;
-    s.live.assign(kSlotsPerSlab, 0);
-    s.generation.assign(kSlotsPerSlab, 0);
+    s.state.assign(kSlotsPerSlab, 0);
     s.begin = static_cast<char*>(::operator new(kSlot * kSlotsPerSlab));
     // Nothing below throws: the slab cannot be lost.
-    free_.swap(queue);
-    freeHead_ = 0;
     byIndex_.push_back(std::move(s));
     current_ = byIndex_.size() - 1;
     used_ = 0;
@@ -125,9 +122,7 @@ class NodePool {
 
   std::vector<Slab> byIndex_;
   std::vector<std::pair<char*, std::size_t>> slabs_;  // (begin, index in byIndex_) by address
-  // Free slots in the order they were freed: a ring of freeCount_ from freeHead_.
-  std::vector<std::uint32_t> free_;
-  std::size_t freeHead_ = 0, freeCount_ = 0;
+  std::deque<std::uint32_t> free_;  // free slots in the order they were freed
   std::size_t current_ = 0;
   std::size_t used_ = 0;
 };
