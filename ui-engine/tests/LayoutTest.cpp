@@ -250,6 +250,45 @@ TEST_F(LayoutTest, FlexRowsPlaceTheirItemsByJustifyAlignGapAndGrow) {
   }
 }
 
+TEST_F(LayoutTest, ReversedFlexContainersJustifyFromTheirMainStartAtTheFarEdge) {
+  // a (50 x 30) then b (40 x 20) in a 300 x 200 container: row-reverse starts at the right
+  // edge, column-reverse at the bottom edge.
+  struct Case {
+    const char* label;
+    const char* container;
+    const char* a;
+    float a0, b0;  // main-axis offsets of a and b in the container
+  } cases[] = {
+      {"row-reverse flex-start", "flex-direction:row-reverse", "", 250, 210},
+      {"row-reverse flex-end", "flex-direction:row-reverse;justify-content:flex-end", "", 40, 0},
+      {"row-reverse center", "flex-direction:row-reverse;justify-content:center", "", 145, 105},
+      {"row-reverse space-between", "flex-direction:row-reverse;justify-content:space-between", "", 250, 0},
+      {"row-reverse gap", "flex-direction:row-reverse;gap:10px", "", 250, 200},
+      {"row-reverse auto margin", "flex-direction:row-reverse", "margin-left:auto", 250, 0},
+      {"column-reverse flex-start", "flex-direction:column-reverse", "", 170, 150},
+      {"column-reverse flex-end", "flex-direction:column-reverse;justify-content:flex-end", "", 20, 0},
+      {"column-reverse center", "flex-direction:column-reverse;justify-content:center", "", 95, 75},
+      {"column-reverse space-between", "flex-direction:column-reverse;justify-content:space-between", "", 170, 0},
+      {"column-reverse gap", "flex-direction:column-reverse;gap:10px", "", 170, 140},
+      {"column-reverse auto margin", "flex-direction:column-reverse", "margin-bottom:auto", 20, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Load(std::string("<html><body style='margin:0'><div id='f' style='display:flex;width:300px;height:200px;"
+                     "align-items:flex-start;") + c.container +
+         "'><div id='a' style='width:50px;height:30px;flex-shrink:0;" + c.a +
+         "'></div><div id='b' style='width:40px;height:20px;flex-shrink:0'></div></div></body></html>");
+    engine->Layout(*doc, 400, 300);
+    const bool row = std::string(c.container).find("row") != std::string::npos;
+    auto main = [&](const char* id) { return row ? Rect(id).x : Rect(id).y; };
+    auto cross = [&](const char* id) { return row ? Rect(id).y : Rect(id).x; };
+    EXPECT_FLOAT_EQ(main("a"), c.a0);
+    EXPECT_FLOAT_EQ(main("b"), c.b0);
+    EXPECT_FLOAT_EQ(cross("a"), 0);
+    EXPECT_FLOAT_EQ(cross("b"), 0);
+  }
+}
+
 TEST_F(LayoutTest, ColumnFlexGivesTheGrowingListTheRestOfTheBody) {
   Load(R"(<html><body style="margin:0;width:400px;height:300px;display:flex;flex-direction:column">
     <div id="top" style="height:64px;flex-shrink:0"></div>

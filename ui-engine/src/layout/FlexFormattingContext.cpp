@@ -318,12 +318,14 @@ void FlexLayout::JustifyMain(float& start, float& between) {
       default: break;
     }
   }
-  if (reverse_ && row_) {
-    // Reversed rows start at the main end.
+  if (reverse_) {
+    // The main start of a reversed container is its right or bottom edge, and the items are
+    // placed from the left or top in reverse order: the offset from the main start becomes
+    // the same offset from the other edge.
     float total = 0;
     for (std::size_t i = 0; i < items_.size(); ++i)
       total += items_[i].main + items_[i].marginMainStart + items_[i].marginMainEnd + (i ? between : 0);
-    if (s_.justifyContent == Justify::FlexStart && autoMargins == 0) start = mainSize_ - total;
+    start = mainSize_ - start - total;
   }
 }
 
