@@ -1,10 +1,10 @@
 // Raster pictures decoded from memory through GDI+ and drawn scaled.
 #include "PeakMemory.h"
+#include "gdi/GdiPlus.h"
 #include "golden/TestData.h"
 #include "image/Image.h"
 #include "image/PngCodec.h"
 #include "image/RasterSize.h"
-#include "paint/GdiPlus.h"
 #include "paint/DibPainter.h"
 
 #include <gtest/gtest.h>

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "dom/Document.h"
+#include "gdi/GdiPlus.h"
 #include "golden/TestData.h"
 #include "input/InputController.h"
 #include "layout/LayoutEngine.h"
-#include "paint/DibSurface.h"
 #include "paint/DibPainter.h"
-#include "paint/GdiPlus.h"
+#include "paint/DibSurface.h"
 #include "render/Renderer.h"
 #include "resources/ImageSource.h"
 

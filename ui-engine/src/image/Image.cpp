@@ -1,8 +1,8 @@
 #include "image/Image.h"
 
+#include "gdi/GdiPlus.h"
 #include "image/RasterSize.h"
 #include "image/Svg.h"
-#include "paint/GdiPlus.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "image/PngCodec.h"
 
+#include "gdi/GdiPlus.h"
 #include "image/RasterSize.h"
-#include "paint/GdiPlus.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "paint/DibPainter.h"
 
+#include "gdi/GdiPlus.h"
 #include "image/Image.h"
-#include "paint/GdiPlus.h"
 #include "paint/Raster.h"
 #include "paint/Rasterizer.h"
 #include "paint/Shadow.h"

@@ -2,7 +2,7 @@
 // from. Pixels are premultiplied BGRA (0xAARRGGBB as a uint32_t).
 #pragma once
 
-#include "paint/GdiHandles.h"
+#include "gdi/GdiHandles.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "text/GdiTextMeasurer.h"
 
-#include "paint/GdiHandles.h"
-#include "paint/GdiPlus.h"
+#include "gdi/GdiHandles.h"
+#include "gdi/GdiPlus.h"
 
 #include <algorithm>
 #include <array>

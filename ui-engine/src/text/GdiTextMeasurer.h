@@ -8,7 +8,7 @@
 // any font of the system; with none, the face's own empty box stays.
 #pragma once
 
-#include "paint/GdiHandles.h"
+#include "gdi/GdiHandles.h"
 #include "text/FontRegistry.h"
 #include "text/TextMeasurer.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "gdi/GdiHandles.h"
+#include "gdi/GdiPlus.h"
 #include "paint/DibPainter.h"
-#include "paint/GdiHandles.h"
-#include "paint/GdiPlus.h"
 
 namespace UiEngine::window {
 

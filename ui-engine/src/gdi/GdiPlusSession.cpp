@@ -1,4 +1,4 @@
-#include "paint/GdiPlus.h"
+#include "gdi/GdiPlus.h"
 
 namespace UiEngine {
 

@@ -1,62 +1,27 @@
 // Owning holders of the GDI handles the painter, the measurer and the window make: each is
-// released exactly once.
+// released exactly once. The handles released with one call are held as win-common holds
+// its kernel handles; a DC's selection and a window's DCs keep more than a handle.
 #pragma once
+
+#include <WinCommon/Handles.h>
 
 #include <windows.h>
 
-#include <utility>
-
 namespace UiEngine {
 
-template <class Traits>
-class UniqueGdi {
- public:
-  using Type = typename Traits::Type;
-  UniqueGdi() = default;
-  explicit UniqueGdi(Type h) : h_(h) {}
-  ~UniqueGdi() { Reset(); }
-  UniqueGdi(const UniqueGdi&) = delete;
-  UniqueGdi& operator=(const UniqueGdi&) = delete;
-  UniqueGdi(UniqueGdi&& o) noexcept : h_(std::exchange(o.h_, Type{})) {}
-  UniqueGdi& operator=(UniqueGdi&& o) noexcept {
-    if (this != &o) Reset(std::exchange(o.h_, Type{}));
-    return *this;
-  }
-  Type Get() const { return h_; }
-  explicit operator bool() const { return h_ != Type{}; }
-  void Reset(Type h = Type{}) {
-    if (h_ != Type{}) Traits::Close(h_);
-    h_ = h;
-  }
-
- private:
-  Type h_{};
+// A handle that one call releases; null is none.
+template <class Handle, auto Release>
+struct ReleasedBy {
+  using Type = Handle;
+  static Type Empty() { return nullptr; }
+  static bool Valid(Type h) { return h != nullptr; }
+  static void Close(Type h) { Release(h); }
 };
-
-struct FontTraits {
-  using Type = HFONT;
-  static void Close(HFONT h) { DeleteObject(h); }
-};
-using UniqueFont = UniqueGdi<FontTraits>;
-
-struct BitmapTraits {
-  using Type = HBITMAP;
-  static void Close(HBITMAP h) { DeleteObject(h); }
-};
-using UniqueBitmap = UniqueGdi<BitmapTraits>;
-
-struct MemoryDcTraits {
-  using Type = HDC;
-  static void Close(HDC h) { DeleteDC(h); }
-};
-using UniqueMemoryDc = UniqueGdi<MemoryDcTraits>;
-
+using UniqueFont = WinCommon::UniqueHandle<ReleasedBy<HFONT, DeleteObject>>;
+using UniqueBitmap = WinCommon::UniqueHandle<ReleasedBy<HBITMAP, DeleteObject>>;
+using UniqueMemoryDc = WinCommon::UniqueHandle<ReleasedBy<HDC, DeleteDC>>;
 // AddFontMemResourceEx registrations.
-struct FontMemResourceTraits {
-  using Type = HANDLE;
-  static void Close(HANDLE h) { RemoveFontMemResourceEx(h); }
-};
-using UniqueFontMemResource = UniqueGdi<FontMemResourceTraits>;
+using UniqueFontMemResource = WinCommon::UniqueHandle<ReleasedBy<HANDLE, RemoveFontMemResourceEx>>;
 
 // An object selected into a DC: the object it replaced goes back when this ends or is reset.
 class SelectedObject {
