@@ -101,19 +101,21 @@ TEST(GoldenHarness, AMismatchFailsNamingTheDrawnAndTheDifferenceImages) {
     p.FillRect({0, 0, 40, 40}, Brush::Solid(Color::Rgb(255, 0, 0)));
   }
   if (Golden::UpdateRequested()) GTEST_SKIP() << "comparisons pass while expected images are made";
-  ::testing::AssertionResult result = Golden::MatchesExpected("svg-shapes", surface);
+  GdiFlush();
+  ::testing::AssertionResult result =
+      Golden::MatchesExpectedAs("svg-shapes", "harness-mismatch", surface.Pixels(), surface.Width(), surface.Height());
   ASSERT_FALSE(result);
   const std::string message = result.message();
   EXPECT_NE(message.find("pixels differ"), std::string::npos) << message;
-  EXPECT_NE(message.find("/actual/svg-shapes.png"), std::string::npos) << message;
-  EXPECT_NE(message.find("/actual/svg-shapes.diff.png"), std::string::npos) << message;
+  EXPECT_NE(message.find("/actual/harness-mismatch.png"), std::string::npos) << message;
+  EXPECT_NE(message.find("/actual/harness-mismatch.diff.png"), std::string::npos) << message;
   UiEngine::PixelImage diff;
-  ASSERT_TRUE(UiEngine::LoadPng(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png", diff));
+  ASSERT_TRUE(UiEngine::LoadPng(L"C:\\ui-engine-golden\\actual\\harness-mismatch.diff.png", diff));
   EXPECT_EQ(diff.At(10, 10), 0xFFFF0000u) << "a differing pixel is red";
   // A different size fails, and so does a missing expected image.
-  EXPECT_FALSE(Golden::MatchesExpected("svg-shapes", surface.Pixels(), 100, 50));
+  EXPECT_FALSE(Golden::MatchesExpectedAs("svg-shapes", "harness-mismatch", surface.Pixels(), 100, 50));
   EXPECT_FALSE(Golden::MatchesExpected("no-such-expected-image", surface));
-  DeleteFileW(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png");
+  DeleteFileW(L"C:\\ui-engine-golden\\actual\\harness-mismatch.diff.png");
 }
 
 // The comparison at its tolerance: one level off in every channel passes; two levels in one
@@ -177,9 +179,10 @@ TEST(GoldenHarness, TheComparisonAllowsOneLevelAndNoPixelBeyond) {
     SCOPED_TRACE(c.label);
     std::vector<std::uint32_t> pixels = expected.pixels;
     c.change(pixels);
-    EXPECT_EQ(static_cast<bool>(Golden::MatchesExpected("svg-shapes", pixels.data(), w, h)), c.matches);
+    EXPECT_EQ(static_cast<bool>(Golden::MatchesExpectedAs("svg-shapes", "harness-tolerance", pixels.data(), w, h)),
+              c.matches);
   }
-  DeleteFileW(L"C:\\ui-engine-golden\\actual\\svg-shapes.diff.png");
+  DeleteFileW(L"C:\\ui-engine-golden\\actual\\harness-tolerance.diff.png");
 }
 
 // Test programs run at once and may compare under the same name: each comparison judges its

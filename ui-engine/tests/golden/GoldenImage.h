@@ -62,8 +62,13 @@ inline int ChannelDifference(std::uint32_t a, std::uint32_t b) {
   return worst;
 }
 
-inline ::testing::AssertionResult MatchesExpected(const std::string& name, const std::uint32_t* pixels, int width,
-                                                  int height, Tolerance tolerance = {}) {
+// Compares with the expected image `expectedName` and leaves what was drawn (and the
+// difference) under `name`: tests that fail comparisons on purpose write under a name of
+// their own, as another test program may be reading what its comparison under the expected
+// image's name wrote.
+inline ::testing::AssertionResult MatchesExpectedAs(const std::string& expectedName, const std::string& name,
+                                                    const std::uint32_t* pixels, int width, int height,
+                                                    Tolerance tolerance = {}) {
   MakeDirs();
   const std::wstring actualPath = std::wstring(OutputDir()) + L"actual\\" + Wide(name) + L".png";
   // The expected image went through a PNG round trip: the drawing is compared after the same
@@ -83,9 +88,9 @@ inline ::testing::AssertionResult MatchesExpected(const std::string& name, const
     return ::testing::AssertionSuccess() << "wrote " << hostDir << "/new/" << name << ".png";
   }
   UiEngine::PixelImage expected;
-  if (!UiEngine::LoadPng(std::wstring(ExpectedDir()) + Wide(name) + L".png", expected))
+  if (!UiEngine::LoadPng(std::wstring(ExpectedDir()) + Wide(expectedName) + L".png", expected))
     return ::testing::AssertionFailure()
-           << "no expected image tests/golden/expected/" << name << ".png; what was drawn is in " << hostDir
+           << "no expected image tests/golden/expected/" << expectedName << ".png; what was drawn is in " << hostDir
            << "/actual/" << name << ".png (UI_ENGINE_GOLDEN_UPDATE=1 makes new ones)";
   if (expected.width != width || expected.height != height)
     return ::testing::AssertionFailure() << name << ": drawn " << width << "x" << height << ", expected "
@@ -127,6 +132,11 @@ inline ::testing::AssertionResult MatchesExpected(const std::string& name, const
          << tolerance.maxDifferentPixels << ", worst " << worst << "; first at " << firstX << "," << firstY << ": "
          << first.str() << ")\n  drawn: " << hostDir << "/actual/" << name << ".png\n  diff:  " << hostDir
          << "/actual/" << name << ".diff.png";
+}
+
+inline ::testing::AssertionResult MatchesExpected(const std::string& name, const std::uint32_t* pixels, int width,
+                                                  int height, Tolerance tolerance = {}) {
+  return MatchesExpectedAs(name, name, pixels, width, height, tolerance);
 }
 
 inline ::testing::AssertionResult MatchesExpected(const std::string& name, const UiEngine::DibSurface& surface,
