@@ -3,8 +3,8 @@
 #include "golden/TestData.h"
 #include "image/Image.h"
 #include "paint/DibPainter.h"
-#include "paint/Raster.h"
-#include "paint/Rasterizer.h"
+#include "raster/Raster.h"
+#include "raster/Rasterizer.h"
 
 #include <gtest/gtest.h>
 

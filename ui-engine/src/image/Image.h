@@ -2,8 +2,8 @@
 // intrinsic size and draws itself scaled into any rectangle.
 #pragma once
 
-#include "paint/Painter.h"
-#include "paint/Rasterizer.h"
+#include "base/Graphics.h"
+#include "raster/Raster.h"
 
 #include <cstddef>
 #include <memory>

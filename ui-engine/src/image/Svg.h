@@ -5,8 +5,8 @@
 // never fails on bad input: what could be read is drawn.
 #pragma once
 
-#include "paint/Painter.h"
-#include "paint/Rasterizer.h"
+#include "base/Graphics.h"
+#include "raster/Rasterizer.h"
 
 #include <memory>
 #include <string>

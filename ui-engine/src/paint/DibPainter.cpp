@@ -2,9 +2,9 @@
 
 #include "gdi/GdiPlus.h"
 #include "image/Image.h"
-#include "paint/Raster.h"
-#include "paint/Rasterizer.h"
 #include "paint/Shadow.h"
+#include "raster/Raster.h"
+#include "raster/Rasterizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Blurred outer shadows of rounded boxes, made for the pixels a clip shows.
 #pragma once
 
-#include "paint/Raster.h"
+#include "raster/Raster.h"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // into the premultiplied pixels.
 #pragma once
 
-#include "paint/Painter.h"
-#include "paint/Raster.h"
+#include "base/Graphics.h"
+#include "raster/Raster.h"
 
 #include <cstdint>
 #include <vector>
@@ -119,11 +119,5 @@ void FillRoundRect(const PixelBuffer& dst, const RectF& rect, const Radii& radii
 
 // Coverage of a over the box of b multiplied in: b = a * b.
 void MultiplyCoverage(Coverage& b, const Coverage& a);
-
-// Where an image draws: the pixels and the clip in their coordinates.
-struct DrawTarget {
-  PixelBuffer pixels;
-  PixelRect clip;
-};
 
 }  // namespace UiEngine

@@ -1,4 +1,4 @@
-#include "paint/Rasterizer.h"
+#include "raster/Rasterizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-// Pixel work the painter does itself: composing layers and coverage masks on premultiplied
-// 32-bit pixels.
+// Premultiplied 32-bit pixels and the work the painter and the pictures do on them:
+// composing layers, coverage masks and single pixels.
 #pragma once
 
-#include "paint/Painter.h"
+#include "base/Graphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +68,12 @@ struct PixelBuffer {
   int width = 0, height = 0, stride = 0;
   std::uint32_t* Row(int y) const { return data + static_cast<std::size_t>(y) * stride; }
   void Fill(const PixelRect& r, std::uint32_t value) const;
+};
+
+// Where an image draws: the pixels and the clip in their coordinates.
+struct DrawTarget {
+  PixelBuffer pixels;
+  PixelRect clip;
 };
 
 // Antialiased coverage (0..255) of a rounded rectangle over the pixels of bounds: what

@@ -1,6 +1,6 @@
-#include "paint/Raster.h"
+#include "raster/Raster.h"
 
-#include "paint/Rasterizer.h"
+#include "raster/Rasterizer.h"
 
 #include <cmath>
 
