@@ -2,6 +2,7 @@
 
 #include "gdi/GdiPlus.h"
 #include "image/Image.h"
+#include "paint/PainterState.h"
 #include "paint/Shadow.h"
 #include "raster/Raster.h"
 #include "raster/Rasterizer.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace UiEngine {
@@ -46,17 +48,14 @@ struct DibPainter::Impl {
     PixelRect bounds;  // what the layer may hold; the rest of its pixels is never touched
     Target target;
   };
-  struct State {
-    float dx = 0, dy = 0;
-    RectF clip;  // device coordinates; always a rectangle (rounding lives in layers)
-    std::size_t layerCount = 0;
-  };
-
-  Impl(DibSurface& s, GdiTextMeasurer& f, Fills p) : surface(s), fonts(f), fills(p) {
+  Impl(DibSurface& s, GdiTextMeasurer& f, Fills p)
+      : surface(s),
+        fonts(f),
+        fills(p),
+        state(RectF{0, 0, static_cast<float>(s.Width()), static_cast<float>(s.Height())}) {
     EnsureGdiPlus();
     GdiFlush();
     base.pixels = PixelBuffer{surface.Pixels(), surface.Width(), surface.Height(), surface.Width()};
-    state.clip = RectF{0, 0, static_cast<float>(surface.Width()), static_cast<float>(surface.Height())};
   }
 
   Target& Current() { return layers.empty() ? base : layers.back()->target; }
@@ -64,7 +63,7 @@ struct DibPainter::Impl {
   // False when nothing can be drawn (no pixels, or an empty clip).
   bool CanDraw() { return Current().pixels.data && !ClipPixels().IsEmpty(); }
 
-  RectF Dev(const RectF& r) const { return {r.x + state.dx, r.y + state.dy, r.width, r.height}; }
+  RectF Dev(const RectF& r) const { return state.ToDevice(r); }
 
   void PushLayer(Layer::Kind kind, float opacity, const RectF& maskRect, const Radii& maskRadii) {
     auto layer = std::make_unique<Layer>();
@@ -73,7 +72,7 @@ struct DibPainter::Impl {
     layer->maskRect = maskRect;
     layer->maskRadii = maskRadii;
     const PixelBuffer& parent = Current().pixels;
-    layer->bounds = PixelBounds(state.clip).Intersect(PixelRect{0, 0, parent.width, parent.height});
+    layer->bounds = PixelBounds(state.DeviceClip()).Intersect(PixelRect{0, 0, parent.width, parent.height});
     if (!layer->bounds.IsEmpty() && parent.data) {
       if (std::uint32_t* storage = surface.LayerPixels(layers.size())) {
         layer->target.pixels = PixelBuffer{storage, parent.width, parent.height, parent.width};
@@ -99,7 +98,7 @@ struct DibPainter::Impl {
 
   PixelRect ClipPixels() {
     const PixelBuffer& px = Current().pixels;
-    return PixelBounds(state.clip).Intersect(PixelRect{0, 0, px.width, px.height});
+    return PixelBounds(state.DeviceClip()).Intersect(PixelRect{0, 0, px.width, px.height});
   }
 
   void FillShape(const Path& path, FillRule rule, const PaintSource& source) {
@@ -121,8 +120,9 @@ struct DibPainter::Impl {
   Fills fills;
   Target base;
   std::vector<std::unique_ptr<Layer>> layers;
-  State state;
-  std::vector<State> saved;
+  // The clip is always a rectangle (rounding lives in layers); a saved state's mark is the
+  // number of layers open.
+  PainterState state;
 };
 
 namespace {
@@ -274,7 +274,7 @@ void DibPainter::Impl::DrawShadow(const RectF& box, const Radii& radii, const Bo
     return c.IsZero() ? c : CornerRadius{std::max(0.0f, c.x + s.spread), std::max(0.0f, c.y + s.spread)};
   };
   Radii r{grow(radii.topLeft), grow(radii.topRight), grow(radii.bottomRight), grow(radii.bottomLeft)};
-  const PixelRect clip = PixelBounds(state.clip).Intersect(PixelRect{0, 0, t.pixels.width, t.pixels.height});
+  const PixelRect clip = PixelBounds(state.DeviceClip()).Intersect(PixelRect{0, 0, t.pixels.width, t.pixels.height});
   CompositeShadow(t.pixels, ShadowCache::Get(shape, r, s.blur, s.color, clip), clip);
 }
 
@@ -285,23 +285,15 @@ DibPainter::~DibPainter() {
   while (!impl_->layers.empty()) impl_->PopLayer();
 }
 
-void DibPainter::Save() {
-  Impl::State s = impl_->state;
-  s.layerCount = impl_->layers.size();
-  impl_->saved.push_back(s);
-}
+void DibPainter::Save() { impl_->state.Save(impl_->layers.size()); }
 
 void DibPainter::Restore() {
-  if (impl_->saved.empty()) return;
-  Impl::State s = impl_->saved.back();
-  impl_->saved.pop_back();
-  while (impl_->layers.size() > s.layerCount) impl_->PopLayer();
-  impl_->state = s;
+  const std::optional<std::size_t> layers = impl_->state.Restore();
+  if (!layers) return;
+  while (impl_->layers.size() > *layers) impl_->PopLayer();
 }
 
-void DibPainter::ClipRect(const RectF& rect) {
-  impl_->state.clip = impl_->state.clip.Intersect(impl_->Dev(rect));
-}
+void DibPainter::ClipRect(const RectF& rect) { impl_->state.ClipRect(rect); }
 
 void DibPainter::ClipRoundRect(const RectF& rect, const Radii& radii) {
   ClipRect(rect);
@@ -311,15 +303,9 @@ void DibPainter::ClipRoundRect(const RectF& rect, const Radii& radii) {
   impl_->PushLayer(Impl::Layer::Kind::RoundClip, 1, impl_->Dev(rect), radii);
 }
 
-void DibPainter::Translate(float dx, float dy) {
-  impl_->state.dx += dx;
-  impl_->state.dy += dy;
-}
+void DibPainter::Translate(float dx, float dy) { impl_->state.Translate(dx, dy); }
 
-RectF DibPainter::ClipBounds() const {
-  RectF c = impl_->state.clip;
-  return {c.x - impl_->state.dx, c.y - impl_->state.dy, c.width, c.height};
-}
+RectF DibPainter::ClipBounds() const { return impl_->state.ClipBounds(); }
 
 void DibPainter::FillRect(const RectF& rect, const Brush& brush) {
   if (!impl_->CanDraw() || rect.IsEmpty() || brush.IsInvisible()) return;
@@ -378,8 +364,8 @@ void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t l
   const std::uint32_t a = color.A();
   auto premul = [a](std::uint32_t v) { return (v * a + 127) / 255; };
   const std::uint32_t ink = a << 24 | premul(color.R()) << 16 | premul(color.G()) << 8 | premul(color.B());
-  float x = baselineOrigin.x + impl_->state.dx;
-  const float y = baselineOrigin.y + impl_->state.dy;
+  float x = baselineOrigin.x + impl_->state.Dx();
+  const float y = baselineOrigin.y + impl_->state.Dy();
   if (!(std::fabs(y) < kPixelLimit)) return;
   const int baseline = static_cast<int>(std::lround(y));
   for (std::size_t i = 0; i < length; ++i) {
@@ -417,7 +403,7 @@ void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t l
   }
   if (decoration == TextDecoration::None) return;
   const FontMetrics m = impl_->fonts.Metrics(font);
-  const float x0 = baselineOrigin.x + impl_->state.dx;
+  const float x0 = baselineOrigin.x + impl_->state.Dx();
   const float thickness = std::max(1.0f, std::round(m.underlineThickness));
   auto line = [&](float top) {
     ComposeRect(px, RectF{x0, std::round(top), x - x0, thickness}, clip, PaintSource::Solid(color));

@@ -2,37 +2,25 @@
 
 namespace UiEngine {
 
-RecordingPainter::RecordingPainter(RectF viewport) { state_.clip = viewport; }
+RecordingPainter::RecordingPainter(RectF viewport) : state_(viewport) {}
 
-void RecordingPainter::Save() { saved_.push_back(state_); }
+void RecordingPainter::Save() { state_.Save(); }
 
-void RecordingPainter::Restore() {
-  if (saved_.empty()) return;
-  state_ = saved_.back();
-  saved_.pop_back();
-}
+void RecordingPainter::Restore() { state_.Restore(); }
 
-void RecordingPainter::ClipRect(const RectF& rect) { state_.clip = state_.clip.Intersect(Absolute(rect)); }
+void RecordingPainter::ClipRect(const RectF& rect) { state_.ClipRect(rect); }
 
 void RecordingPainter::ClipRoundRect(const RectF& rect, const Radii&) { ClipRect(rect); }
 
-void RecordingPainter::Translate(float dx, float dy) {
-  state_.dx += dx;
-  state_.dy += dy;
-}
+void RecordingPainter::Translate(float dx, float dy) { state_.Translate(dx, dy); }
 
-RectF RecordingPainter::ClipBounds() const {
-  RectF c = state_.clip;
-  c.x -= state_.dx;
-  c.y -= state_.dy;
-  return c;
-}
+RectF RecordingPainter::ClipBounds() const { return state_.ClipBounds(); }
 
 RecordingPainter::Call& RecordingPainter::Add(Op op, const RectF& rect) {
   Call call{};
   call.op = op;
-  call.rect = Absolute(rect);
-  call.clip = state_.clip;
+  call.rect = state_.ToDevice(rect);
+  call.clip = state_.DeviceClip();
   call.opacityDepth = opacityDepth_;
   calls_.push_back(std::move(call));
   return calls_.back();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "paint/Painter.h"
+#include "paint/PainterState.h"
 
 #include <string>
 #include <vector>
@@ -70,15 +71,9 @@ class RecordingPainter : public Painter {
   void Clear() { calls_.clear(); }
 
  private:
-  struct State {
-    float dx = 0, dy = 0;
-    RectF clip;
-  };
   Call& Add(Op op, const RectF& rect);
-  RectF Absolute(const RectF& r) const { return {r.x + state_.dx, r.y + state_.dy, r.width, r.height}; }
 
-  State state_;
-  std::vector<State> saved_;
+  PainterState state_;
   int opacityDepth_ = 0;
   std::vector<Call> calls_;
 };
