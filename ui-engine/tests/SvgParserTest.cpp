@@ -33,6 +33,38 @@ std::string Describe(const PathData& d) {
   return out;
 }
 
+// The controls of S and T mirror those of the segment before when it was of their kind, and
+// start at the pen otherwise; a quadratic is the cubic of the same curve.
+TEST(SvgPathData, SmoothAndQuadraticCurvesHaveTheirControlPoints) {
+  struct Case {
+    const char* label;
+    const char* d;
+    std::vector<PointF> last;  // the last cubic: control, control, end
+  };
+  const Case cases[] = {
+      {"S mirrors a cubic's second control", "M0 0 C1 1 2 1 3 0 S5 -1 6 0", {{4, -1}, {5, -1}, {6, 0}}},
+      {"S after a line starts at the pen", "M0 0 L3 0 S5 -1 6 0", {{3, 0}, {5, -1}, {6, 0}}},
+      {"relative s", "M10 10 c1 1 2 1 3 0 s2 -1 3 0", {{14, 9}, {15, 9}, {16, 10}}},
+      {"Q as a cubic", "M0 0 Q3 3 6 0", {{2, 2}, {4, 2}, {6, 0}}},
+      {"T mirrors a quadratic's control", "M0 0 Q3 3 6 0 T12 0", {{8, -2}, {10, -2}, {12, 0}}},
+      {"T after a cubic starts at the pen", "M0 0 C1 1 2 1 3 0 T9 0", {{3, 0}, {5, 0}, {9, 0}}},
+      {"relative t", "M1 1 q3 3 6 0 t6 0", {{9, -1}, {11, -1}, {13, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PathData d;
+    ASSERT_TRUE(ParsePathData(c.d, d));
+    ASSERT_FALSE(d.ops.empty());
+    ASSERT_EQ(d.ops.back(), PathData::Op::Cubic);
+    ASSERT_GE(d.points.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const PointF got = d.points[d.points.size() - 3 + i];
+      EXPECT_NEAR(got.x, c.last[i].x, 1e-4) << "point " << i;
+      EXPECT_NEAR(got.y, c.last[i].y, 1e-4) << "point " << i;
+    }
+  }
+}
+
 TEST(SvgPathData, GrammarCases) {
   struct Case {
     const char* label;

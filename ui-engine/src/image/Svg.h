@@ -22,6 +22,20 @@ struct PathData {
   std::vector<Op> ops;
   std::vector<PointF> points;  // Move and Line one each, Cubic three (control, control, end)
   bool Empty() const { return ops.empty(); }
+  void MoveTo(PointF p) {
+    ops.push_back(Op::Move);
+    points.push_back(p);
+  }
+  void LineTo(PointF p) {
+    ops.push_back(Op::Line);
+    points.push_back(p);
+  }
+  void CubicTo(PointF c1, PointF c2, PointF end) {
+    ops.push_back(Op::Cubic);
+    points.push_back(c1);
+    points.push_back(c2);
+    points.push_back(end);
+  }
 };
 
 // Parses the "d" grammar. False when an error stopped it; out then holds the segments before
