@@ -10,6 +10,8 @@
 
 namespace UiEngine {
 
+constexpr double kPi = 3.14159265358979323846;
+
 struct PointF {
   float x = 0;
   float y = 0;

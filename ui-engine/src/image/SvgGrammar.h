@@ -10,8 +10,6 @@
 namespace UiEngine {
 namespace Svg {
 
-constexpr double kPi = 3.14159265358979323846;
-
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 inline std::string_view Trim(std::string_view s) {
