@@ -1,7 +1,6 @@
 #include "text/GdiTextMeasurer.h"
 
-#include "gdi/GdiHandles.h"
-#include "gdi/GdiPlus.h"
+#include "text/GdiFaces.h"
 
 #include <algorithm>
 #include <array>
@@ -41,18 +40,6 @@ bool SystemHasFamily(HDC dc, const std::wstring& family) {
   return found;
 }
 
-LOGFONTW MakeLogFont(const std::wstring& family, int height, int weight, bool italic) {
-  LOGFONTW lf{};
-  lf.lfHeight = height;
-  lf.lfWeight = weight;
-  lf.lfItalic = italic ? TRUE : FALSE;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfOutPrecision = OUT_TT_PRECIS;
-  lf.lfQuality = ANTIALIASED_QUALITY;
-  family.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  return lf;
-}
-
 // Controls, zero-width marks, surrogate halves and noncharacters: no font is looked for.
 bool WantsFallback(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
@@ -74,61 +61,6 @@ constexpr std::uint8_t kUnresolved = 0xFF;  // a character the face lacks, not y
 constexpr std::size_t kMaxFallbacks = 254;
 
 }  // namespace
-
-// One face (family, weight, style) measured once at its design size; advances of a size are
-// the design advances scaled.
-struct GdiTextMeasurer::Face {
-  std::wstring family;
-  std::wstring familyLower;
-  int weight = 400;
-  bool italic = false;
-  const RegisteredFace* registered = nullptr;
-  UniqueFont designFont;
-  int unitsPerEm = 2048;
-  float ascent = 0, descent = 0, lineGap = 0;
-  float underlinePosition = 0, underlineSize = 0, strikeoutPosition = 0, strikeoutSize = 0;
-  // Which characters of a block of 256 the face has, filled on first use.
-  std::unordered_map<unsigned, std::bitset<256>> coverage;
-  // Beyond the BMP: the groups of the face's own character map, read when first needed.
-  std::vector<CharacterGroup> beyond;
-  bool beyondRead = false;
-};
-
-// Advances of one block of 256 UTF-16 units at a font's size. A face that has the whole block
-// needs nothing else; otherwise source tells, per character, which font draws it.
-struct GdiTextMeasurer::Block {
-  std::array<float, 256> widths{};
-  // 0: the font's own face (it has the character, or nobody does); n: fallbacks[n - 1];
-  // kUnresolved: the face lacks it and no other was looked for yet. Null when all are 0.
-  std::unique_ptr<std::array<std::uint8_t, 256>> source;
-  int unresolved = 0;
-};
-
-// A character beyond the BMP, as measured and drawn.
-struct GdiTextMeasurer::Beyond {
-  float advance = 0;
-  std::uint32_t glyph = 0;  // in the face of source
-  std::uint8_t source = 0;  // as Block::source
-};
-
-struct GdiTextMeasurer::Font {
-  FontSpec request;
-  Face* face = nullptr;
-  bool fallback = false;  // drawn for another font: looks for no fallbacks of its own
-  UniqueFont gdiFont;  // at the whole pixel size nearest the font's; glyphs are scaled from it
-  // Advances at the font's size per block of 256 UTF-16 units, filled on first use.
-  std::unordered_map<unsigned, Block> blocks;
-  std::unordered_map<char32_t, Beyond> beyond;
-  // The faces to look in for a character the face lacks, in order; made when first needed.
-  std::vector<Face*> candidates;
-  bool candidatesMade = false;
-  std::vector<Font*> fallbacks;  // fonts of other faces at this size, in the order first needed
-  std::unordered_map<char32_t, GlyphBitmap> oversampled;  // kGlyphPhases columns per pixel
-  std::unordered_map<std::uint32_t, GlyphBitmap> glyphs;  // per character and phase
-  std::unique_ptr<Gdiplus::Font> gdiplusFont;
-  bool gdiplusTried = false;
-  ResolvedFont resolved;
-};
 
 GdiTextMeasurer::GdiTextMeasurer(std::shared_ptr<const FontRegistry> registry)
     : registry_(std::move(registry)), dc_(CreateCompatibleDC(nullptr)) {}
@@ -505,156 +437,6 @@ std::wstring GdiTextMeasurer::FamilyOf(FontHandle font, char32_t c) {
   if (font.id == 0 || font.id > fonts_.size()) return {};
   std::uint32_t glyph = 0;
   return DrawingFont(*fonts_[font.id - 1], c, glyph)->face->family;
-}
-
-HFONT GdiTextMeasurer::SizedFont(Font& f) {
-  if (!(f.request.sizePx > 0)) return nullptr;
-  if (!f.gdiFont) {
-    LOGFONTW lf = MakeLogFont(f.face->family, -std::max(1, static_cast<int>(std::lround(f.request.sizePx))),
-                              f.face->weight, f.face->italic);
-    f.gdiFont.Reset(CreateFontIndirectW(&lf));
-  }
-  return f.gdiFont.Get();
-}
-
-HFONT GdiTextMeasurer::GdiFont(FontHandle font) {
-  if (font.id == 0 || font.id > fonts_.size()) return nullptr;
-  return SizedFont(*fonts_[font.id - 1]);
-}
-
-namespace {
-
-FIXED ToFixed(double v) {
-  const long raw = std::lround(v * 65536);
-  FIXED f;
-  f.value = static_cast<short>(raw >> 16);
-  f.fract = static_cast<WORD>(raw & 0xFFFF);
-  return f;
-}
-
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-}  // namespace
-
-const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Oversampled(Font& f, HFONT sized, char32_t c,
-                                                                 std::uint32_t glyphIndex) {
-  auto it = f.oversampled.find(c);
-  if (it != f.oversampled.end()) return &it->second;
-  // Rendered kGlyphPhases times as wide (and scaled from the whole pixel size the GDI font has
-  // to the true size), so each phase is a box filter over its columns. Beyond the BMP by the
-  // glyph's index, which GDI takes where it takes no such character.
-  GlyphBitmap glyph;
-  SelectedObject select(dc_.Get(), sized);
-  GLYPHMETRICS gm{};
-  const double k = f.request.sizePx / std::max(1L, std::lround(f.request.sizePx));
-  const MAT2 stretch{ToFixed(kGlyphPhases * k), ToFixed(0), ToFixed(0), ToFixed(k)};
-  const UINT format = c > 0xFFFF ? GGO_GRAY8_BITMAP | GGO_GLYPH_INDEX : GGO_GRAY8_BITMAP;
-  const UINT code = c > 0xFFFF ? glyphIndex : static_cast<UINT>(c);
-  const DWORD size = GetGlyphOutlineW(dc_.Get(), code, format, &gm, 0, nullptr, &stretch);
-  if (size != GDI_ERROR && size > 0 && gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0) {
-    std::vector<std::uint8_t> raw(size);
-    if (GetGlyphOutlineW(dc_.Get(), code, format, &gm, size, raw.data(), &stretch) != GDI_ERROR) {
-      // Rows are padded to four bytes; levels run 0..64.
-      const int w = static_cast<int>(gm.gmBlackBoxX), h = static_cast<int>(gm.gmBlackBoxY);
-      const std::size_t pitch = (static_cast<std::size_t>(w) + 3) & ~static_cast<std::size_t>(3);
-      if (pitch * h <= raw.size()) {
-        glyph.left = gm.gmptGlyphOrigin.x;
-        glyph.top = gm.gmptGlyphOrigin.y;
-        glyph.width = w;
-        glyph.height = h;
-        glyph.coverage.resize(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x)
-            glyph.coverage[static_cast<std::size_t>(y) * w + x] =
-                static_cast<std::uint8_t>(std::min(64, static_cast<int>(raw[y * pitch + x])) * 255 / 64);
-      }
-    }
-  }
-  return &f.oversampled.emplace(c, std::move(glyph)).first->second;
-}
-
-const GdiTextMeasurer::GlyphBitmap* GdiTextMeasurer::Glyph(FontHandle font, char32_t c, int phase) {
-  if (!GdiFont(font)) return nullptr;
-  phase = std::clamp(phase, 0, kGlyphPhases - 1);
-  Font& f = *fonts_[font.id - 1];
-  const std::uint32_t key = static_cast<std::uint32_t>(c) * kGlyphPhases + static_cast<std::uint32_t>(phase);
-  auto it = f.glyphs.find(key);
-  if (it != f.glyphs.end()) return &it->second;
-  // From the face that has the character, at this size and on this baseline.
-  std::uint32_t glyphIndex = 0;
-  Font& drawing = *DrawingFont(f, c, glyphIndex);
-  HFONT sized = SizedFont(drawing);
-  if (!sized) return nullptr;
-  const GlyphBitmap& wide = *Oversampled(drawing, sized, c, glyphIndex);
-  GlyphBitmap glyph;
-  if (wide.width > 0) {
-    // The pen sits phase columns into its pixel: whole pixels of the shifted wide glyph.
-    const int first = phase + wide.left;
-    const int left = FloorDiv(first, kGlyphPhases);
-    const int right = FloorDiv(first + wide.width - 1, kGlyphPhases) + 1;
-    glyph.left = left;
-    glyph.top = wide.top;
-    glyph.width = right - left;
-    glyph.height = wide.height;
-    glyph.coverage.assign(static_cast<std::size_t>(glyph.width) * glyph.height, 0);
-    for (int y = 0; y < glyph.height; ++y) {
-      const std::uint8_t* src = wide.coverage.data() + static_cast<std::size_t>(y) * wide.width;
-      std::uint8_t* dst = glyph.coverage.data() + static_cast<std::size_t>(y) * glyph.width;
-      for (int x = 0; x < glyph.width; ++x) {
-        int sum = 0;
-        for (int s = 0; s < kGlyphPhases; ++s) {
-          const int col = (left + x) * kGlyphPhases + s - first;
-          if (col >= 0 && col < wide.width) sum += src[col];
-        }
-        dst[x] = static_cast<std::uint8_t>((sum + kGlyphPhases / 2) / kGlyphPhases);
-      }
-    }
-  }
-  return &f.glyphs.emplace(key, std::move(glyph)).first->second;
-}
-
-Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
-  if (font.id == 0 || font.id > fonts_.size() || !EnsureGdiPlus()) return nullptr;
-  Font& f = *fonts_[font.id - 1];
-  if (f.gdiplusTried) return f.gdiplusFont.get();
-  f.gdiplusTried = true;
-  if (!(f.request.sizePx > 0)) return nullptr;
-  const float size = f.request.sizePx;
-  const Face& face = *f.face;
-  if (face.registered && face.registered->gdiplusFamily) {
-    // The private collection's face: its own style bits select it.
-    const FontFileInfo& info = face.registered->info;
-    int style = (info.bold ? Gdiplus::FontStyleBold : 0) | (info.italic ? Gdiplus::FontStyleItalic : 0);
-    if (face.weight >= 600 && !info.bold) style |= Gdiplus::FontStyleBold;
-    if (face.italic && !info.italic) style |= Gdiplus::FontStyleItalic;
-    const Gdiplus::FontFamily* family = face.registered->gdiplusFamily;
-    for (int tryStyle : {style, style & ~Gdiplus::FontStyleBold, style & ~Gdiplus::FontStyleItalic, 0}) {
-      if (!family->IsStyleAvailable(tryStyle)) continue;
-      auto gf = std::make_unique<Gdiplus::Font>(family, size, tryStyle, Gdiplus::UnitPixel);
-      if (gf->GetLastStatus() == Gdiplus::Ok) {
-        f.gdiplusFont = std::move(gf);
-        return f.gdiplusFont.get();
-      }
-    }
-  }
-  if (!face.registered) {
-    Gdiplus::FontFamily family(face.family.c_str());
-    if (family.GetLastStatus() == Gdiplus::Ok) {
-      const int style = (face.weight >= 600 ? Gdiplus::FontStyleBold : 0) | (face.italic ? Gdiplus::FontStyleItalic : 0);
-      auto gf = std::make_unique<Gdiplus::Font>(&family, size, style, Gdiplus::UnitPixel);
-      if (gf->GetLastStatus() == Gdiplus::Ok) {
-        f.gdiplusFont = std::move(gf);
-        return f.gdiplusFont.get();
-      }
-    }
-  }
-  // A registered face GDI+ did not take, or a system font GDI+ can't name: through GDI's own
-  // description of it.
-  LOGFONTW lf = MakeLogFont(face.family, -std::max(1, static_cast<int>(std::lround(f.request.sizePx))), face.weight,
-                            face.italic);
-  auto gf = std::make_unique<Gdiplus::Font>(dc_.Get(), &lf);
-  if (gf->GetLastStatus() == Gdiplus::Ok) f.gdiplusFont = std::move(gf);
-  return f.gdiplusFont.get();
 }
 
 }  // namespace UiEngine
