@@ -281,6 +281,38 @@ TEST(SvgDocument, ElementsBecomeShapesAndUnsupportedOnesAreSkippedWithTheirConte
   EXPECT_EQ(doc->shapes[6].path.ops.size(), 2u);
 }
 
+// Paint servers are not drawn: a fill or stroke by url() takes the colour after it, or none
+// (a shape with neither is no shape).
+TEST(SvgDocument, FillAndStrokeByReferenceTakeTheirFallback) {
+  struct Case {
+    const char* label;
+    const char* attributes;
+    bool fill;
+    std::uint32_t fillColor;
+    bool stroke;
+    std::uint32_t strokeColor;
+  } cases[] = {
+      {"fill with a fallback", "fill='url(#g) #0f0'", true, 0xFF00FF00u, false, 0},
+      {"fill without one", "fill='url(#g)' stroke='red'", false, 0, true, 0xFFFF0000u},
+      {"fill falling back to none", "fill='url(#g) none' stroke='red'", false, 0, true, 0xFFFF0000u},
+      {"stroke with a fallback", "stroke='url(#g) #00f'", true, 0xFF000000u, true, 0xFF0000FFu},
+      {"stroke without one", "stroke='red' style='stroke: url(#g)'", true, 0xFF000000u, false, 0},
+      {"neither a colour nor a reference", "fill='bogus' stroke='bogus'", true, 0xFF000000u, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::unique_ptr<Document> doc =
+        Parse(std::string("<svg viewBox='0 0 10 10'><rect width='5' height='5' ") + c.attributes + "/></svg>");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->shapes.size(), 1u);
+    const Shape& s = doc->shapes[0];
+    EXPECT_EQ(s.fill, c.fill);
+    if (c.fill) EXPECT_EQ(s.fillColor.argb, c.fillColor);
+    EXPECT_EQ(s.stroke, c.stroke);
+    if (c.stroke) EXPECT_EQ(s.strokeColor.argb, c.strokeColor);
+  }
+}
+
 TEST(SvgDocument, MalformedMarkupNeverFailsTheParse) {
   const char* cases[] = {
       "<svg><rect width='10' height='10'",

@@ -258,38 +258,33 @@ bool Length(std::string_view text, double reference, double& out) {
   return true;
 }
 
-void ApplyProperty(Inherited& st, std::string_view name, std::string_view value) {
-  value = Trim(value);
+// A fill or stroke: a colour, none, or a paint server (url()). Paint servers are not drawn:
+// the fallback after the reference, else nothing. A value that is none of these changes
+// nothing.
+void Paint(std::string_view value, bool& on, Color& color) {
   Color c;
   bool none = false;
+  if (ParseColor(value, c, none)) {
+    on = !none;
+    color = c;
+  } else if (value.substr(0, 4) == "url(") {
+    const std::size_t close = value.find(')');
+    if (close != std::string_view::npos && ParseColor(value.substr(close + 1), c, none)) {
+      on = !none;
+      color = c;
+    } else {
+      on = false;
+    }
+  }
+}
+
+void ApplyProperty(Inherited& st, std::string_view name, std::string_view value) {
+  value = Trim(value);
   double v;
   if (name == "fill") {
-    if (ParseColor(value, c, none)) {
-      st.fill = !none;
-      st.fillColor = c;
-    } else if (value.substr(0, 4) == "url(") {
-      // Paint servers are not drawn: the fallback after the reference, else nothing.
-      const std::size_t close = value.find(')');
-      if (close != std::string_view::npos && ParseColor(value.substr(close + 1), c, none)) {
-        st.fill = !none;
-        st.fillColor = c;
-      } else {
-        st.fill = false;
-      }
-    }
+    Paint(value, st.fill, st.fillColor);
   } else if (name == "stroke") {
-    if (ParseColor(value, c, none)) {
-      st.stroke = !none;
-      st.strokeColor = c;
-    } else if (value.substr(0, 4) == "url(") {
-      const std::size_t close = value.find(')');
-      if (close != std::string_view::npos && ParseColor(value.substr(close + 1), c, none)) {
-        st.stroke = !none;
-        st.strokeColor = c;
-      } else {
-        st.stroke = false;
-      }
-    }
+    Paint(value, st.stroke, st.strokeColor);
   } else if (name == "fill-opacity") {
     if (Number(value, v)) st.fillOpacity = Clamp01(value.back() == '%' ? v / 100 : v);
   } else if (name == "stroke-opacity") {
