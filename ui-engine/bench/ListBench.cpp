@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "core/WindowState.h"
 #include "dom/Document.h"
-#include "window/WindowHost.h"
 #include "paint/DibPainter.h"
+#include "window/WindowHost.h"
+#include "window/WindowState.h"
 
 namespace {
 

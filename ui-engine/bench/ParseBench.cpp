@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "core/WindowState.h"
 #include "dom/Document.h"
 #include "html/HtmlParser.h"
+#include "window/WindowState.h"
 
 namespace {
 

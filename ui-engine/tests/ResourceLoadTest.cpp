@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "ScriptedHost.h"
+#include "core/Url.h"
 #include "core/Utf.h"
 #include "css/SpecifiedStyle.h"
 #include "dom/Document.h"
 #include "resources/ImageSource.h"
 #include "resources/ResourceLoader.h"
-#include "resources/Url.h"
 
 namespace {
 

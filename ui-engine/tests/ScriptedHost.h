@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/WindowState.h"
+#include "window/WindowState.h"
 
 namespace UiEngineTest {
 

@@ -10,14 +10,14 @@
 
 #include "api/Calls.h"
 #include "core/Failure.h"
+#include "core/Url.h"
 #include "core/Utf.h"
-#include "core/WindowState.h"
 #include "css/Selector.h"
 #include "dom/Document.h"
 #include "html/HtmlParser.h"
 #include "resources/PageLoader.h"
-#include "resources/Url.h"
 #include "value/Value.h"
+#include "window/WindowState.h"
 
 namespace UiEngine {
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/Url.h"
 #include "core/Utf.h"
 #include "css/StyleSheet.h"
-#include "resources/Url.h"
 
 namespace UiEngine::css {
 namespace {

@@ -1,7 +1,7 @@
 #include "resources/ImageSource.h"
 
+#include "core/Url.h"
 #include "core/Utf.h"
-#include "resources/Url.h"
 
 namespace UiEngine {
 

@@ -3,10 +3,10 @@
 #include <set>
 #include <string>
 
+#include "core/Url.h"
 #include "core/Utf.h"
 #include "css/StyleSheet.h"
 #include "html/HtmlParser.h"
-#include "resources/Url.h"
 
 namespace UiEngine {
 namespace {

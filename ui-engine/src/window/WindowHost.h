@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "core/WindowState.h"
 #include "input/InputController.h"
 #include "layout/LayoutEngine.h"
 #include "paint/DibSurface.h"
@@ -14,6 +13,7 @@
 #include "resources/ImageSource.h"
 #include "text/FontRegistry.h"
 #include "text/GdiTextMeasurer.h"
+#include "window/WindowState.h"
 
 namespace UiEngine::window {
 

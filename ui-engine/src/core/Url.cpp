@@ -1,4 +1,4 @@
-#include "resources/Url.h"
+#include "core/Url.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "core/WindowState.h"
+#include "window/WindowState.h"
 
 #include <vector>
 
