@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Flags.h"
+
 namespace UiEngine {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -149,11 +151,7 @@ enum class TextDecoration : unsigned {
   LineThrough = 2,
   Overline = 4,
 };
-inline TextDecoration operator|(TextDecoration a, TextDecoration b) {
-  return static_cast<TextDecoration>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
-}
-inline bool HasDecoration(TextDecoration set, TextDecoration one) {
-  return (static_cast<unsigned>(set) & static_cast<unsigned>(one)) != 0;
-}
+template <>
+constexpr bool kIsFlags<TextDecoration> = true;
 
 }  // namespace UiEngine

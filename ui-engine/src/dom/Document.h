@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Flags.h"
 #include "dom/Element.h"
 #include "dom/Text.h"
 
@@ -24,14 +25,8 @@ class ResourceLoader;
 
 // What changed since a later stage last looked.
 enum class DirtyFlags : std::uint8_t { None = 0, Style = 1, Layout = 2, Paint = 4, All = 7 };
-inline DirtyFlags operator|(DirtyFlags a, DirtyFlags b) {
-  return static_cast<DirtyFlags>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
-}
-inline DirtyFlags operator&(DirtyFlags a, DirtyFlags b) {
-  return static_cast<DirtyFlags>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
-}
-inline DirtyFlags operator~(DirtyFlags a) { return static_cast<DirtyFlags>(~static_cast<unsigned>(a) & 7u); }
-inline bool Any(DirtyFlags d) { return d != DirtyFlags::None; }
+template <>
+constexpr bool kIsFlags<DirtyFlags> = true;
 
 // Bytes of a sub-resource the page asked for, by resolved URL.
 struct Resource {

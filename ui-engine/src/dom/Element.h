@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dom/InlineVector.h"
+#include "base/Flags.h"
+#include "base/InlineVector.h"
 #include "dom/Node.h"
 #include "dom/NodeList.h"
 
@@ -48,14 +49,8 @@ enum class ElementDirty : std::uint8_t {
   DescendantLayout = 8,  // some element below it needs Layout
   StyleSubtree = 16,     // it and everything below it must be restyled
 };
-inline ElementDirty operator|(ElementDirty a, ElementDirty b) {
-  return static_cast<ElementDirty>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
-}
-inline ElementDirty operator&(ElementDirty a, ElementDirty b) {
-  return static_cast<ElementDirty>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
-}
-inline ElementDirty operator~(ElementDirty a) { return static_cast<ElementDirty>(~static_cast<unsigned>(a) & 0xFFu); }
-inline bool Any(ElementDirty d) { return d != ElementDirty::None; }
+template <>
+constexpr bool kIsFlags<ElementDirty> = true;
 
 class Element final : public Node {
  public:

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/InlineVector.h"
 #include "dom/Element.h"
 #include "dom/Text.h"
-#include "layout/Pool.h"
-#include "layout/SmallVector.h"
 #include "image/Image.h"
+#include "layout/Pool.h"
 #include "style/ComputedStyle.h"
 #include "text/TextMeasurer.h"
 
@@ -76,12 +76,12 @@ struct InlineContent {
   std::uint32_t firstNode = 0, nodeCount = 0;  // the container's children it covers
   // Processed text of every run.
   std::basic_string<wchar_t, std::char_traits<wchar_t>, PoolAllocator<wchar_t>> text;
-  SmallVector<Segment> segments;
+  InlineVector<Segment, PoolAllocator<Segment>> segments;
   bool segmentsValid = false;
   bool onlyWhitespace = true;
-  SmallVector<Fragment> fragments;
+  InlineVector<Fragment, PoolAllocator<Fragment>> fragments;
   std::vector<InlineSpan> spans;
-  SmallVector<LineBox> lines;
+  InlineVector<LineBox, PoolAllocator<LineBox>> lines;
   float top = 0, height = 0;  // in the container's border-box coordinates
   float width = 0;            // widest line
 
@@ -137,7 +137,7 @@ class Box final : public LayoutExtension {
   float relX = 0, relY = 0;
   Edges margin, border, padding;
 
-  SmallVector<Item> items;
+  InlineVector<Item, PoolAllocator<Item>> items;
   std::vector<RefPtr<Element>> absolutes;  // out-of-flow children placed by this box's parent chain
   bool hasAbsoluteDescendant = false;
   bool itemsMonotonic = true;  // items' y only grows: culling may search them
@@ -184,5 +184,17 @@ class Box final : public LayoutExtension {
 };
 
 inline Box* BoxOf(const Element* e) { return e ? static_cast<Box*>(e->layout.get()) : nullptr; }
+
+// The first index in [lo, hi) of `items` whose entry fails pred (entries that pass come
+// first): where culling and hit tests start in a box whose items' y only grows.
+template <class V, class P>
+std::size_t PartitionPoint(const V& items, std::size_t lo, std::size_t hi, P pred) {
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (pred(items[mid])) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
 
 }  // namespace UiEngine::layout

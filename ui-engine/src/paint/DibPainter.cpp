@@ -408,9 +408,9 @@ void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t l
   auto line = [&](float top) {
     ComposeRect(px, RectF{x0, std::round(top), x - x0, thickness}, clip, PaintSource::Solid(color));
   };
-  if (HasDecoration(decoration, TextDecoration::Underline)) line(y + m.underlineOffset);
-  if (HasDecoration(decoration, TextDecoration::LineThrough)) line(y - m.strikeoutOffset);
-  if (HasDecoration(decoration, TextDecoration::Overline)) line(y - m.ascent);
+  if (Any(decoration & TextDecoration::Underline)) line(y + m.underlineOffset);
+  if (Any(decoration & TextDecoration::LineThrough)) line(y - m.strikeoutOffset);
+  if (Any(decoration & TextDecoration::Overline)) line(y - m.ascent);
 }
 
 void DibPainter::DrawImage(const Image& image, const RectF& dest, float opacity) {

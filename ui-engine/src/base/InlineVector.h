@@ -1,14 +1,17 @@
 // A short list whose first entry lives in place: most elements have one attribute and one
-// class or none, and a heap block for each of them costs more than parsing the element.
+// class or none, most rows of a list one line, one piece of text and one segment, and a heap
+// block for each of them costs more than the element or the row. The entries after the first
+// come from `Allocator` (layout's from its pools).
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace UiEngine {
 
-template <class T>
+template <class T, class Allocator = std::allocator<T>>
 class InlineVector {
  public:
   template <class List, class Ref>
@@ -44,7 +47,15 @@ class InlineVector {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
-  void push_back(T v) {
+  void push_back(const T& v) {
+    if (!has_) {
+      first_ = v;
+      has_ = true;
+    } else {
+      rest_.push_back(v);
+    }
+  }
+  void push_back(T&& v) {
     if (!has_) {
       first_ = std::move(v);
       has_ = true;
@@ -83,11 +94,23 @@ class InlineVector {
     has_ = false;
     rest_.clear();
   }
+  void reserve(std::size_t n) {
+    if (n > 1) rest_.reserve(n - 1);
+  }
+  // Entries added are default-constructed.
+  void resize(std::size_t n) {
+    if (n == 0) return clear();
+    if (!has_) {
+      first_ = T{};
+      has_ = true;
+    }
+    rest_.resize(n - 1);
+  }
 
  private:
   T first_{};
   bool has_ = false;
-  std::vector<T> rest_;
+  std::vector<T, Allocator> rest_;
 };
 
 }  // namespace UiEngine
