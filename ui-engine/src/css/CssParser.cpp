@@ -63,63 +63,62 @@ std::string StripComments(std::string_view s) {
   return out;
 }
 
-// Index of the first of `stops` at nesting depth 0 (outside strings, (), []), or npos.
-std::size_t FindTopLevel(std::string_view s, std::size_t i, std::string_view stops) {
-  int depth = 0;
+// Calls at(i, c) for each character from s[i] on that is outside strings, until at returns
+// true; the index it stopped at, or the end of the text.
+template <class At>
+std::size_t WalkOutsideStrings(std::string_view s, std::size_t i, At&& at) {
   while (i < s.size()) {
     char c = s[i];
     if (c == '"' || c == '\'') {
       i = SkipString(s, i);
       continue;
     }
-    if (depth == 0 && stops.find(c) != std::string_view::npos) return i;
-    if (c == '(' || c == '[') ++depth;
-    if ((c == ')' || c == ']') && depth > 0) --depth;
-    ++i;
-  }
-  return std::string_view::npos;
-}
-
-// Index after the '}' matching the '{' at s[open] (end of text when unmatched).
-std::size_t SkipBlock(std::string_view s, std::size_t open) {
-  int depth = 0;
-  std::size_t i = open;
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == '"' || c == '\'') {
-      i = SkipString(s, i);
-      continue;
-    }
-    if (c == '{') ++depth;
-    if (c == '}' && --depth == 0) return i + 1;
+    if (at(i, c)) return i;
     ++i;
   }
   return s.size();
 }
 
+// Index of the first of `stops` at nesting depth 0 (outside strings, (), []), or npos.
+std::size_t FindTopLevel(std::string_view s, std::size_t i, std::string_view stops) {
+  int depth = 0;
+  std::size_t at = WalkOutsideStrings(s, i, [&](std::size_t, char c) {
+    if (depth == 0 && stops.find(c) != std::string_view::npos) return true;
+    if (c == '(' || c == '[') ++depth;
+    if ((c == ')' || c == ']') && depth > 0) --depth;
+    return false;
+  });
+  return at < s.size() ? at : std::string_view::npos;
+}
+
+// Index after the '}' matching the '{' at s[open] (end of text when unmatched).
+std::size_t SkipBlock(std::string_view s, std::size_t open) {
+  int depth = 0;
+  std::size_t at = WalkOutsideStrings(s, open, [&](std::size_t, char c) {
+    if (c == '{') ++depth;
+    return c == '}' && --depth == 0;
+  });
+  return at < s.size() ? at + 1 : s.size();
+}
+
 // Splits at blanks (or `sep`) outside strings and parentheses.
 std::vector<std::string_view> SplitTop(std::string_view s, char sep = ' ') {
   std::vector<std::string_view> out;
-  std::size_t i = 0, start = 0;
+  std::size_t start = 0;
   int depth = 0;
   auto flush = [&](std::size_t end) {
     std::string_view t = Trim(s.substr(start, end - start));
     if (!t.empty()) out.push_back(t);
   };
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == '"' || c == '\'') {
-      i = SkipString(s, i);
-      continue;
-    }
+  WalkOutsideStrings(s, 0, [&](std::size_t i, char c) {
     if (c == '(') ++depth;
     if (c == ')' && depth > 0) --depth;
     if (depth == 0 && (sep == ' ' ? IsSpace(c) : c == sep)) {
       flush(i);
       start = i + 1;
     }
-    ++i;
-  }
+    return false;
+  });
   flush(s.size());
   return out;
 }
@@ -520,15 +519,20 @@ bool AddDeclaration(std::string_view name, const std::string& value, bool import
   return ok;
 }
 
-void ParseDeclarations(std::string_view block, const Context& ctx, std::vector<Declaration>& out) {
+// What a nested block in a declaration list is: skipped with the text that leads to it (a
+// rule's body), or part of the declaration it stands in (@font-face).
+enum class NestedBlocks { Skip, InValue };
+
+// Calls f(name, value) for each "name: value" of a declaration list, the name lowercased and
+// both trimmed; a declaration without a colon is passed over.
+template <class F>
+void ForEachDeclaration(std::string_view block, NestedBlocks nested, F&& f) {
+  std::string_view stops = nested == NestedBlocks::Skip ? ";{" : ";";
   std::size_t i = 0;
-  std::string value;
   while (i < block.size()) {
-    std::size_t end = FindTopLevel(block, i, ";{");
+    std::size_t end = FindTopLevel(block, i, stops);
     if (end != std::string_view::npos && block[end] == '{') {
-      // A nested block is no declaration: skip it and what leads to it.
-      std::size_t after = SkipBlock(block, end);
-      i = after;
+      i = SkipBlock(block, end);
       continue;
     }
     if (end == std::string_view::npos) end = block.size();
@@ -536,8 +540,13 @@ void ParseDeclarations(std::string_view block, const Context& ctx, std::vector<D
     i = end + 1;
     std::size_t colon = decl.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string name = LowerStr(Trim(decl.substr(0, colon)));
-    std::string_view raw = Trim(decl.substr(colon + 1));
+    f(LowerStr(Trim(decl.substr(0, colon))), Trim(decl.substr(colon + 1)));
+  }
+}
+
+void ParseDeclarations(std::string_view block, const Context& ctx, std::vector<Declaration>& out) {
+  std::string value;
+  ForEachDeclaration(block, NestedBlocks::Skip, [&](const std::string& name, std::string_view raw) {
     bool important = false;
     if (std::size_t bang = raw.rfind('!'); bang != std::string_view::npos) {
       if (EqualsNoCase(Trim(raw.substr(bang + 1)), "important")) {
@@ -545,27 +554,18 @@ void ParseDeclarations(std::string_view block, const Context& ctx, std::vector<D
         raw = Trim(raw.substr(0, bang));
       }
     }
-    if (name.empty() || raw.empty()) continue;
+    if (name.empty() || raw.empty()) return;
     std::vector<std::wstring> urls;
-    if (!NormalizeValue(raw, ctx, value, &urls)) continue;
-    if (!AddDeclaration(name, value, important, out)) continue;
+    if (!NormalizeValue(raw, ctx, value, &urls)) return;
+    if (!AddDeclaration(name, value, important, out)) return;
     if (ctx.images)
       for (auto& u : urls) ctx.images->push_back(std::move(u));
-  }
+  });
 }
 
 void ParseFontFace(std::string_view block, const std::wstring& url, StyleSheet& sheet) {
   FontFaceRule face;
-  std::size_t i = 0;
-  while (i < block.size()) {
-    std::size_t end = FindTopLevel(block, i, ";");
-    if (end == std::string_view::npos) end = block.size();
-    std::string_view decl = block.substr(i, end - i);
-    i = end + 1;
-    std::size_t colon = decl.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string name = LowerStr(Trim(decl.substr(0, colon)));
-    std::string_view v = Trim(decl.substr(colon + 1));
+  ForEachDeclaration(block, NestedBlocks::InValue, [&](const std::string& name, std::string_view v) {
     if (name == "font-family") {
       face.family = Utf8ToUtf16(Unquote(v));
     } else if (name == "font-weight") {
@@ -578,7 +578,7 @@ void ParseFontFace(std::string_view block, const std::wstring& url, StyleSheet& 
       std::vector<std::wstring> urls;
       if (NormalizeValue(v, ctx, normalized, &urls)) face.sources = std::move(urls);
     }
-  }
+  });
   if (!face.family.empty() && !face.sources.empty()) sheet.fontFaces.push_back(std::move(face));
 }
 
