@@ -385,19 +385,34 @@ void Element::SetText(std::wstring_view text) {
   if (!text.empty()) AppendChild(MakeRef<Text>(std::wstring(text)));
 }
 
-std::wstring Element::TextContent() const {
-  std::wstring out;
+namespace {
+
+// Calls visit(text) for each text below `root` in document order, and enter(element) for each
+// element, whose children follow only when it returns true. A stack of its own, not
+// recursion: the tree may be as deep as the cap allows.
+template <class VisitText, class Enter>
+void WalkText(const Element& root, VisitText&& visit, Enter&& enter) {
   std::vector<const Node*> stack;
-  for (auto it = children_.rbegin(); it != children_.rend(); ++it) stack.push_back(it->get());
+  auto push = [&](const Element& e) {
+    for (auto it = e.children().rbegin(); it != e.children().rend(); ++it) stack.push_back(it->get());
+  };
+  push(root);
   while (!stack.empty()) {
     const Node* n = stack.back();
     stack.pop_back();
     if (const Text* t = n->AsText()) {
-      out += t->data();
+      visit(*t);
     } else if (const Element* e = n->AsElement()) {
-      for (auto it = e->children_.rbegin(); it != e->children_.rend(); ++it) stack.push_back(it->get());
+      if (enter(*e)) push(*e);
     }
   }
+}
+
+}  // namespace
+
+std::wstring Element::TextContent() const {
+  std::wstring out;
+  WalkText(*this, [&](const Text& t) { out += t.data(); }, [](const Element&) { return true; });
   return out;
 }
 
@@ -407,30 +422,24 @@ std::wstring Element::VisibleText() const {
   // Blanks collapsed, a <br> read as a line break, no blanks at the ends of lines.
   std::wstring out;
   bool pendingSpace = false;
-  std::vector<const Node*> stack;
-  for (auto it = children_.rbegin(); it != children_.rend(); ++it) stack.push_back(it->get());
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (const Text* t = n->AsText()) {
-      for (wchar_t c : t->data()) {
-        if (IsHtmlSpace(c)) {
-          pendingSpace = true;
-          continue;
-        }
-        if (pendingSpace && !out.empty() && out.back() != L'\n') out.push_back(L' ');
-        pendingSpace = false;
-        out.push_back(c);
-      }
-    } else if (const Element* e = n->AsElement()) {
-      if (e->tag() == "br") {
-        out.push_back(L'\n');
-        pendingSpace = false;
+  auto visit = [&](const Text& t) {
+    for (wchar_t c : t.data()) {
+      if (IsHtmlSpace(c)) {
+        pendingSpace = true;
         continue;
       }
-      for (auto it = e->children_.rbegin(); it != e->children_.rend(); ++it) stack.push_back(it->get());
+      if (pendingSpace && !out.empty() && out.back() != L'\n') out.push_back(L' ');
+      pendingSpace = false;
+      out.push_back(c);
     }
-  }
+  };
+  auto enter = [&](const Element& e) {
+    if (e.tag() != "br") return true;
+    out.push_back(L'\n');
+    pendingSpace = false;
+    return false;
+  };
+  WalkText(*this, visit, enter);
   return out;
 }
 
