@@ -219,22 +219,32 @@ std::size_t MatchReference(std::string_view s, std::size_t i, std::uint32_t& cp)
   return 0;
 }
 
-void AppendDecodedUtf16(std::string_view s, std::wstring& out) {
+// s with its character references decoded, into out: the text between them through
+// appendText, each reference's code point through appendCodePoint; an '&' that starts no
+// reference stays as it is.
+template <class Out, class AppendText, class AppendCodePoint>
+void DecodeReferences(std::string_view s, Out& out, AppendText appendText, AppendCodePoint appendCodePoint) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t end = static_cast<std::size_t>(FindByte(s.data() + i, s.data() + s.size(), '&') - s.data());
-    AppendUtf8AsUtf16(s.substr(i, end - i), out);
+    appendText(s.substr(i, end - i), out);
     i = end;
     if (i >= s.size()) break;
     std::uint32_t cp;
     if (std::size_t n = MatchReference(s, i, cp)) {
-      AppendCodePointUtf16(cp, out);
+      appendCodePoint(cp, out);
       i += n;
     } else {
-      out.push_back(L'&');
+      out.push_back('&');
       ++i;
     }
   }
+}
+
+void AppendDecodedUtf16(std::string_view s, std::wstring& out) {
+  DecodeReferences(
+      s, out, [](std::string_view text, std::wstring& o) { AppendUtf8AsUtf16(text, o); },
+      [](std::uint32_t cp, std::wstring& o) { AppendCodePointUtf16(cp, o); });
 }
 
 // A parsed attribute; the builder's slots are reused from tag to tag.
@@ -688,21 +698,9 @@ class TreeBuilder {
 std::string DecodeReferencesUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t end = static_cast<std::size_t>(FindByte(s.data() + i, s.data() + s.size(), '&') - s.data());
-    AppendSanitizedUtf8(s.substr(i, end - i), out);
-    i = end;
-    if (i >= s.size()) break;
-    std::uint32_t cp;
-    if (std::size_t n = MatchReference(s, i, cp)) {
-      AppendCodePointUtf8(cp, out);
-      i += n;
-    } else {
-      out.push_back('&');
-      ++i;
-    }
-  }
+  DecodeReferences(
+      s, out, [](std::string_view text, std::string& o) { AppendSanitizedUtf8(text, o); },
+      [](std::uint32_t cp, std::string& o) { AppendCodePointUtf8(cp, o); });
   return out;
 }
 
