@@ -6,6 +6,9 @@
 // Every delivery may re-enter: the host's handler can run a modal loop that paints, changes
 // the document, or destroys the window. So state is re-read after each delivery, elements on
 // the way are held, and nothing continues once the host reports the view gone.
+//
+// InputController.cpp holds the events, the states and the pointer; DropDown.cpp a select's
+// open list; Keys.cpp the focus order and the keys.
 #pragma once
 
 #include <UiEngine/Api.h>
