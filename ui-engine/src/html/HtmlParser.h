@@ -4,6 +4,10 @@
 // level a tree may have (kMaxTreeDepth, counted in the tree parsed into) takes no content:
 // what follows goes beside it (into an element already at that level, only text goes).
 // Comments and the doctype are dropped; script and style keep their raw text.
+//
+// HtmlParser.cpp holds the tree builder with its tokenizer; HtmlChars.h the byte classes and
+// the text scan it reads with; CharacterReferences.cpp the references; HtmlTags.h the tags it
+// treats by name.
 #pragma once
 
 #include <cstddef>
