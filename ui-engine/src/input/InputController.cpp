@@ -42,61 +42,67 @@ bool InputController::Focusable(const Element& e) const {
 
 // ---------------------------------------------------------------- events
 
+namespace {
+
+// An event's two phases at `to`: sinking, then bubbling, marked HANDLED when the sinking phase
+// handled it; beforeBubbling(params) runs between them. True when a phase handled it or the
+// view went away under one.
+template <class Params, class BeforeBubbling>
+bool DeliverPhases(InputHost& host, Element& to, UINT group, UINT cmd, Params& params, BeforeBubbling beforeBubbling) {
+  params.cmd = cmd | SINKING;
+  bool handled = host.Deliver(to, group, &params);
+  if (!host.Alive()) return true;
+  params.cmd = cmd | (handled ? static_cast<UINT>(HANDLED) : 0u);
+  beforeBubbling(params);
+  handled = host.Deliver(to, group, &params) || handled;
+  return handled || !host.Alive();
+}
+
+template <class Params>
+bool DeliverPhases(InputHost& host, Element& to, UINT group, UINT cmd, Params& params) {
+  return DeliverPhases(host, to, group, cmd, params, [](Params&) {});
+}
+
+}  // namespace
+
 bool InputController::SendMouse(Element& target, UINT cmd, PointF p, UINT buttons, UINT alt) {
   RefPtr<Element> hold(&target);
   MOUSE_PARAMS mp{};
-  mp.cmd = cmd | SINKING;
   mp.target = target.handle();
   RectF r = layout_.BorderBoxInViewport(target);
   mp.pos = {static_cast<LONG>(std::lround(p.x - r.x)), static_cast<LONG>(std::lround(p.y - r.y))};
   mp.pos_view = {static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))};
   mp.button_state = buttons;
   mp.alt_state = alt;
-  bool handled = host_.Deliver(target, HANDLE_MOUSE, &mp);
-  if (!host_.Alive()) return true;
-  mp.cmd = cmd | (handled ? static_cast<UINT>(HANDLED) : 0u);
-  handled = host_.Deliver(target, HANDLE_MOUSE, &mp) || handled;
-  return handled || !host_.Alive();
+  return DeliverPhases(host_, target, HANDLE_MOUSE, cmd, mp);
 }
 
 bool InputController::SendKey(Element& target, UINT cmd, UINT code, UINT alt) {
   RefPtr<Element> hold(&target);
   KEY_PARAMS kp{};
-  kp.cmd = cmd | SINKING;
   kp.target = target.handle();
   kp.key_code = code;
   kp.alt_state = alt;
-  bool handled = host_.Deliver(target, HANDLE_KEY, &kp);
-  if (!host_.Alive()) return true;
-  kp.cmd = cmd | (handled ? static_cast<UINT>(HANDLED) : 0u);
-  handled = host_.Deliver(target, HANDLE_KEY, &kp) || handled;
-  return handled || !host_.Alive();
+  return DeliverPhases(host_, target, HANDLE_KEY, cmd, kp);
 }
 
 void InputController::SendFocus(Element& target, UINT cmd, bool byMouse) {
   RefPtr<Element> hold(&target);
   FOCUS_PARAMS fp{};
-  fp.cmd = cmd | SINKING;
   fp.target = target.handle();
   fp.by_mouse_click = byMouse;
-  bool handled = host_.Deliver(target, HANDLE_FOCUS, &fp);
-  if (!host_.Alive()) return;
-  fp.cmd = cmd | (handled ? static_cast<UINT>(HANDLED) : 0u);
-  host_.Deliver(target, HANDLE_FOCUS, &fp);
+  DeliverPhases(host_, target, HANDLE_FOCUS, cmd, fp);
 }
 
 void InputController::RaiseBehavior(Element& control, Element& target, UINT cmd) {
   RefPtr<Element> holdControl(&control), holdTarget(&target);
   BEHAVIOR_EVENT_PARAMS bp{};
-  bp.cmd = cmd | SINKING;
-  bp.heTarget = target.handle();
-  bp.he = control.handle();
-  bool handled = host_.Deliver(control, HANDLE_BEHAVIOR_EVENT, &bp);
-  if (!host_.Alive()) return;
-  bp.cmd = cmd | (handled ? static_cast<UINT>(HANDLED) : 0u);
-  bp.heTarget = target.handle();
-  bp.he = control.handle();
-  host_.Deliver(control, HANDLE_BEHAVIOR_EVENT, &bp);
+  auto address = [&](BEHAVIOR_EVENT_PARAMS& params) {
+    params.heTarget = target.handle();
+    params.he = control.handle();
+  };
+  address(bp);
+  DeliverPhases(host_, control, HANDLE_BEHAVIOR_EVENT, cmd, bp, address);
 }
 
 void InputController::Click(Element& control, Element& target) {
