@@ -45,38 +45,36 @@ LRESULT WINAPI ProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* h
   return r;
 }
 
+// f(host) for the window's host (null until the window's first page), under the call's and
+// the window's dispatch scopes; `unknown` for a window the engine does not know.
+template <class R, class F>
+R WithHost(HWND hwnd, R unknown, F&& f) {
+  window::CallScope call;
+  WindowState* ws = FindWindowState(hwnd);
+  if (!ws) return unknown;
+  DispatchScope scope(*ws);
+  return f(WindowHost::For(hwnd));
+}
+
 BOOL WINAPI UpdateWindowCall(HWND hwnd) {
-  return Guarded("SciterUpdateWindow", FALSE, [&]() -> BOOL {
-    window::CallScope call;
-    WindowState* ws = FindWindowState(hwnd);
-    if (!ws) return FALSE;
-    DispatchScope scope(*ws);
-    WindowHost* host = WindowHost::For(hwnd);
-    if (!host) return FALSE;
-    host->UpdateNow();
-    return TRUE;
+  return Guarded("SciterUpdateWindow", FALSE, [&] {
+    return WithHost(hwnd, BOOL{FALSE}, [](WindowHost* host) -> BOOL {
+      if (!host) return FALSE;
+      host->UpdateNow();
+      return TRUE;
+    });
   });
 }
 
 UINT WINAPI GetMinWidth(HWND hwnd) {
-  return Guarded("SciterGetMinWidth", 0u, [&]() -> UINT {
-    window::CallScope call;
-    WindowState* ws = FindWindowState(hwnd);
-    if (!ws) return 0;
-    DispatchScope scope(*ws);
-    WindowHost* host = WindowHost::For(hwnd);
-    return host ? host->MinWidth() : 0;
+  return Guarded("SciterGetMinWidth", 0u, [&] {
+    return WithHost(hwnd, 0u, [](WindowHost* host) { return host ? host->MinWidth() : 0u; });
   });
 }
 
 UINT WINAPI GetMinHeight(HWND hwnd, UINT width) {
-  return Guarded("SciterGetMinHeight", 0u, [&]() -> UINT {
-    window::CallScope call;
-    WindowState* ws = FindWindowState(hwnd);
-    if (!ws) return 0;
-    DispatchScope scope(*ws);
-    WindowHost* host = WindowHost::For(hwnd);
-    return host ? host->MinHeight(width) : 0;
+  return Guarded("SciterGetMinHeight", 0u, [&] {
+    return WithHost(hwnd, 0u, [&](WindowHost* host) { return host ? host->MinHeight(width) : 0u; });
   });
 }
 
@@ -84,14 +82,11 @@ SCDOM_RESULT WINAPI FindElementCall(HWND hwnd, POINT pt, HELEMENT* phe) {
   return Guarded("SciterFindElement", SCDOM_OPERATION_FAILED, [&]() -> SCDOM_RESULT {
     if (!phe) return SCDOM_INVALID_PARAMETER;
     *phe = nullptr;
-    window::CallScope call;
-    WindowState* ws = FindWindowState(hwnd);
-    if (!ws) return SCDOM_INVALID_HWND;
-    DispatchScope scope(*ws);
-    WindowHost* host = WindowHost::For(hwnd);
-    if (!host) return SCDOM_OK;
-    if (Element* e = host->ElementAt(pt)) *phe = e->handle();
-    return SCDOM_OK;
+    return WithHost(hwnd, SCDOM_RESULT{SCDOM_INVALID_HWND}, [&](WindowHost* host) -> SCDOM_RESULT {
+      if (host)
+        if (Element* e = host->ElementAt(pt)) *phe = e->handle();
+      return SCDOM_OK;
+    });
   });
 }
 
