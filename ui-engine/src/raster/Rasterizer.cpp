@@ -245,6 +245,9 @@ void Compose(const PixelBuffer& dst, const Coverage& coverage, const PaintSource
   const PixelRect area = coverage.box.Intersect(PixelRect{0, 0, dst.width, dst.height});
   if (area.IsEmpty() || !dst.data) return;
   const float op = std::clamp(opacity, 0.0f, 1.0f) * 256.0f;
+  // What a fully covered pixel (c == 1) takes, converted once: most covered pixels are whole,
+  // and converting a float costs a switch of the x87 rounding mode there and back each time.
+  const std::uint32_t whole = static_cast<std::uint32_t>(op + 0.5f);
   for (int y = area.y; y < area.Bottom(); ++y) {
     std::uint32_t* row = dst.Row(y);
     const float* cov = coverage.values.data() + static_cast<std::size_t>(y - coverage.box.y) * coverage.box.width -
@@ -252,7 +255,7 @@ void Compose(const PixelBuffer& dst, const Coverage& coverage, const PaintSource
     for (int x = area.x; x < area.Right(); ++x) {
       const float c = cov[x];
       if (c <= 0) continue;
-      const std::uint32_t f = static_cast<std::uint32_t>(c * op + 0.5f);
+      const std::uint32_t f = c >= 1 ? whole : static_cast<std::uint32_t>(c * op + 0.5f);
       if (f == 0) continue;
       std::uint32_t src = source.At(x, y);
       if (f < 256) src = ScalePixel(src, f);
