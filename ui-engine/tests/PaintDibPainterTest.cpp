@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -212,6 +213,75 @@ TEST_F(PaintTest, UniformRoundedBorderIsARingWithTheInsideLeftAlone) {
   EXPECT_EQ(At(50, 11), 0xFF000000u);
   EXPECT_EQ(At(50, 35), kWhite);
   EXPECT_EQ(At(10, 10), kWhite);
+}
+
+// Dashed and dotted borders of a box far taller than the view show their dashes in view, at
+// the pattern's period: dashing the whole edge first stopped at the limit on dashes long before
+// the view (and took seconds for every paint of such a box).
+TEST_F(PaintTest, DashedAndDottedBordersOfAHugeBoxShowTheirDashesInView) {
+  for (BorderStyle style : {BorderStyle::Dashed, BorderStyle::Dotted}) {
+    SCOPED_TRACE(style == BorderStyle::Dashed ? "dashed" : "dotted");
+    surface_.Clear(kWhite);
+    Borders b;
+    b.left = {4, Color::Rgb(0, 0, 0), style};
+    Paint([&](Painter& p) { p.DrawBorders({10, -1e7f, 60, 2e7f}, Radii{}, b); });
+    int inked = 0, runs = 0;
+    bool previous = false;
+    for (int y = 0; y < 80; ++y) {
+      const bool ink = Red(At(12, y)) < 128;
+      inked += ink;
+      runs += ink && !previous;
+      previous = ink;
+    }
+    // Dashes of 12 px every 20 px, dots of 4 px every 8 px.
+    EXPECT_GE(runs, style == BorderStyle::Dashed ? 3 : 9);
+    EXPECT_GT(inked, 80 / 4);
+    EXPECT_LT(inked, 80 * 3 / 4);
+    EXPECT_EQ(At(20, 40), kWhite) << "inside the border";
+  }
+}
+
+// Dashes are made only where they can show; those that are made are the ones a stroke dashed
+// whole has there.
+TEST(StrokeDashes, OnlyTheDashesReachingIntoTheVisibleRectangleAreMadeAndTheyAreTheSame) {
+  const PixelRect clip{0, 0, 120, 80};
+  const RectF visible{0, 0, 120, 80};
+  for (LineCap cap : {LineCap::Butt, LineCap::Round, LineCap::Square}) {
+    SCOPED_TRACE(static_cast<int>(cap));
+    StrokeStyle st;
+    st.width = 6;
+    st.cap = cap;
+    st.dashes = {9, 5, 2, 5};
+    st.dashOffset = 3;
+    Path line;  // across the view and far beyond it, with a corner inside
+    line.MoveTo({-4000, 30});
+    line.LineTo({60, 30});
+    line.LineTo({60, 5000});
+    line.LineTo({-3000, -2000});
+    const Path all = StrokeToPath(line, st), shown = StrokeToPath(line, st, &visible);
+    EXPECT_LT(shown.Contours().size(), all.Contours().size() / 20);
+    const Coverage a = Rasterize(all, FillRule::NonZero, clip), b = Rasterize(shown, FillRule::NonZero, clip);
+    auto at = [](const Coverage& c, int x, int y) {
+      return x >= c.box.x && x < c.box.Right() && y >= c.box.y && y < c.box.Bottom() ? c.At(x, y) : 0.0f;
+    };
+    int differing = 0;
+    float inked = 0;
+    for (int y = 0; y < clip.height; ++y)
+      for (int x = 0; x < clip.width; ++x) {
+        differing += std::fabs(at(a, x, y) - at(b, x, y)) > 1e-6f;
+        inked += at(a, x, y);
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 300) << "the dashes in view are drawn";
+  }
+  // A line of 2e7 px dashed every 5 px: a handful of dashes in view, not the limit's 100,000.
+  Path tall;
+  tall.MoveTo({50, -1e7f});
+  tall.LineTo({50, 1e7f});
+  StrokeStyle st;
+  st.width = 4;
+  st.dashes = {3, 2};
+  EXPECT_LT(StrokeToPath(tall, st, &visible).Contours().size(), 40u);
 }
 
 TEST_F(PaintTest, BoxShadowIsBlurredAroundTheOffsetBox) {

@@ -65,7 +65,9 @@ void Render(const Document& doc, const DrawTarget& target, const RectF& dest, fl
       st.miterLimit = shape.miterLimit;
       for (float d : shape.dashes) st.dashes.push_back(d * scale);
       st.dashOffset = shape.dashOffset * scale;
-      Compose(target.pixels, Rasterize(StrokeToPath(path, st), FillRule::NonZero, clip),
+      const RectF visible{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.width),
+                          static_cast<float>(clip.height)};
+      Compose(target.pixels, Rasterize(StrokeToPath(path, st, &visible), FillRule::NonZero, clip),
               PaintSource::Solid(shape.strokeColor), alpha);
     }
   }

@@ -202,6 +202,9 @@ void DibPainter::Impl::ScanBorders(const RectF& box, const Radii& radiiIn, const
   const float wt = plan.wt, wr = plan.wr, wb = plan.wb, wl = plan.wl;
   const RectF inner = box.Deflated(wt, wr, wb, wl);
   const Radii innerRadii = radii.Inset(wt, wr, wb, wl);
+  // Dashes are made only where the clip shows them.
+  const RectF visible{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.width),
+                      static_cast<float>(clip.height)};
 
   Path ring;
   ring.AddRoundRect(box, radii);
@@ -229,7 +232,7 @@ void DibPainter::Impl::ScanBorders(const RectF& box, const Radii& radiiIn, const
       const float h = wt / 2;
       Path centre;
       centre.AddRoundRect(box.Deflated(h, h, h, h), radii.Inset(h, h, h, h));
-      Path dashes = StrokeToPath(centre, dashStyle(*first));
+      Path dashes = StrokeToPath(centre, dashStyle(*first), &visible);
       Compose(Current().pixels, Rasterize(dashes, FillRule::NonZero, clip), PaintSource::Solid(first->color));
       return;
     }
@@ -256,7 +259,7 @@ void DibPainter::Impl::ScanBorders(const RectF& box, const Radii& radiiIn, const
     } else {
       // Dashes along the middle of the whole border, corners included; the wedge keeps
       // this side's share.
-      cov = Rasterize(StrokeToPath(centreLine, dashStyle(s)), FillRule::NonZero, clip);
+      cov = Rasterize(StrokeToPath(centreLine, dashStyle(s), &visible), FillRule::NonZero, clip);
     }
     MultiplyCoverage(cov, Rasterize(wedgePath, FillRule::NonZero, clip));
     Compose(Current().pixels, cov, PaintSource::Solid(s.color));

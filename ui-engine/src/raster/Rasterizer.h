@@ -75,8 +75,9 @@ struct StrokeStyle {
   float dashOffset = 0;
 };
 
-// The outline of a stroke as positively wound pieces; fill it with FillRule::NonZero.
-Path StrokeToPath(const Path& centreline, const StrokeStyle& style);
+// The outline of a stroke as positively wound pieces; fill it with FillRule::NonZero. With
+// `visible`, dashes that can't reach into it are left out.
+Path StrokeToPath(const Path& centreline, const StrokeStyle& style, const RectF* visible = nullptr);
 
 // Coverage 0..1 of each pixel of box.
 struct Coverage {

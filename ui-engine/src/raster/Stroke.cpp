@@ -35,9 +35,63 @@ void AddDisc(Path& out, PointF c, float r) {
 // pattern far finer than a pixel stops there (about 100,000 pieces, some 10 MB of outline).
 constexpr int kMaxDashSwitches = 200000;
 
-// The dashes of a polyline as open pieces.
+// Where a dash pattern stands: the entry it is in, what is left of it, whether it draws.
+struct DashState {
+  const std::vector<float>& dashes;
+  double total;
+  std::size_t index = 0;
+  double remaining = 0;
+  bool on = true;
+
+  void Next() {
+    index = (index + 1) % dashes.size();
+    remaining = dashes[index];
+    on = !on;
+  }
+  // Moves on by a distance that makes no pieces: whole periods at once.
+  void Skip(double distance) {
+    if (distance < remaining) {
+      remaining -= distance;
+      return;
+    }
+    distance -= remaining;
+    Next();
+    distance = std::fmod(distance, total);
+    while (distance >= remaining) {
+      distance -= remaining;
+      Next();
+    }
+    remaining -= distance;
+  }
+};
+
+// The stretch [lo, hi] of the segment a-b (as distances from a) inside r; false when none.
+bool StretchInside(PointF a, PointF b, double len, const RectF& r, double& lo, double& hi) {
+  double t0 = 0, t1 = 1;
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - static_cast<double>(r.x), static_cast<double>(r.Right()) - a.x,
+                       a.y - static_cast<double>(r.y), static_cast<double>(r.Bottom()) - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  if (!(t0 <= t1)) return false;
+  lo = t0 * len;
+  hi = t1 * len;
+  return true;
+}
+
+// The dashes of a polyline as open pieces. Only those that reach into `visible` (when given)
+// are made; the pattern moves on over the rest without them, so a long dashed edge costs what
+// shows of it.
 std::vector<Path::Contour> Dash(const std::vector<Path::Contour>& contours, const std::vector<float>& dashes,
-                                float offset) {
+                                float offset, const RectF* visible) {
   std::vector<Path::Contour> out;
   int switches = 0;
   double total = 0;
@@ -48,57 +102,80 @@ std::vector<Path::Contour> Dash(const std::vector<Path::Contour>& contours, cons
     if (c.closed && !pts.empty()) pts.push_back(pts.front());
     if (pts.size() < 2) continue;
     // Where in the pattern the contour starts.
-    std::size_t index = 0;
-    double left = std::fmod(static_cast<double>(offset), total);
-    if (left < 0) left += total;
-    while (left >= dashes[index]) {
-      left -= dashes[index];
-      index = (index + 1) % dashes.size();
+    DashState state{dashes, total};
+    state.remaining = dashes[0];
+    double start = std::fmod(static_cast<double>(offset), total);
+    if (start < 0) start += total;
+    while (start >= state.remaining) {
+      start -= state.remaining;
+      state.Next();
     }
-    double remaining = dashes[index] - left;
-    bool on = index % 2 == 0;
+    state.remaining -= start;
     Path::Contour piece;
-    if (on) piece.points.push_back(pts[0]);
+    if (state.on) piece.points.push_back(pts[0]);
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-      PointF a = pts[i], b = pts[i + 1];
-      double len = Distance(a, b), pos = 0;
-      while (len - pos > remaining) {
+      const PointF a = pts[i], b = pts[i + 1];
+      const double len = Distance(a, b);
+      double pos = 0, lo = 0, hi = len;
+      if (visible && !StretchInside(a, b, len, *visible, lo, hi)) lo = hi = len;
+      auto at = [&](double d) {
+        const float t = len > 0 ? static_cast<float>(d / len) : 0;
+        return PointF{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+      };
+      // Nothing between pos and `to` shows: a piece ends there and starts again after it.
+      auto skipTo = [&](double to) {
+        if (!(to > pos)) return;
+        if (state.on) {
+          piece.points.push_back(at(pos));
+          if (piece.points.size() > 1) out.push_back(std::move(piece));
+          piece = {};
+        }
+        state.Skip(to - pos);
+        pos = to;
+        if (state.on) piece.points.push_back(at(pos));
+      };
+      skipTo(lo);
+      while (hi - pos > state.remaining) {
         if (++switches > kMaxDashSwitches) return out;
-        pos += remaining;
-        const float t = static_cast<float>(pos / len);
-        PointF p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-        if (on) {
-          piece.points.push_back(p);
+        pos += state.remaining;
+        piece.points.push_back(at(pos));
+        if (state.on) {
           out.push_back(std::move(piece));
           piece = {};
-        } else {
-          piece.points.push_back(p);
         }
-        on = !on;
-        index = (index + 1) % dashes.size();
-        remaining = dashes[index];
+        state.Next();
       }
-      remaining -= len - pos;
-      if (on) piece.points.push_back(b);
+      state.remaining -= hi - pos;
+      pos = hi;
+      if (hi < len) skipTo(len);
+      else if (state.on) piece.points.push_back(b);
     }
-    if (on && !piece.points.empty()) out.push_back(std::move(piece));
+    if (state.on && !piece.points.empty()) out.push_back(std::move(piece));
   }
   return out;
 }
 
 }  // namespace
 
-Path StrokeToPath(const Path& centreline, const StrokeStyle& style) {
+Path StrokeToPath(const Path& centreline, const StrokeStyle& style, const RectF* visible) {
   Path out;
   const float hw = style.width / 2;
   if (!(hw > 0) || !std::isfinite(hw)) return out;
+  // A piece's outline stays within this of its centre line: caps reach out by the half
+  // width (a square one by its diagonal), miters by the miter limit.
+  RectF reach;
+  if (visible) {
+    const float pad = hw * std::max(style.miterLimit, 1.5f) + 2;
+    reach = visible->Inflated(pad, pad);
+  }
   // A pattern with a negative length draws solid; an odd one repeats to an even length.
   std::vector<float> dashes = style.dashes;
   if (std::any_of(dashes.begin(), dashes.end(), [](float d) { return !(d >= 0) || !std::isfinite(d); }))
     dashes.clear();
   if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), style.dashes.begin(), style.dashes.end());
   std::vector<Path::Contour> contours =
-      dashes.empty() ? centreline.Contours() : Dash(centreline.Contours(), dashes, style.dashOffset);
+      dashes.empty() ? centreline.Contours()
+                     : Dash(centreline.Contours(), dashes, style.dashOffset, visible ? &reach : nullptr);
   for (const Path::Contour& c : contours) {
     std::vector<PointF> pts;
     for (const PointF& p : c.points) {
