@@ -66,6 +66,43 @@ TEST(RenderTest, LongListPaintsOnlyTheRowsInView) {
   EXPECT_LE(texts, 20);  // ten rows in view and a few around them, not 5000
 }
 
+// Absolute and fixed boxes are placed on their own, so the row or line holding them may lie
+// far out of view while they are in it: they still draw, are hit, and the rows in view
+// around them are still the only ones drawn. They were left out with the row or line that
+// held them.
+TEST(RenderTest, FixedAndAbsoluteBoxesHeldByRowsAndLinesOutOfViewDrawAndAreHit) {
+  const std::string fixed = "<div id='box' style='position:fixed;left:10px;top:10px;width:20px;height:20px;background:#d03030'></div>";
+  const std::string absolute = "<div id='box' style='position:absolute;left:10px;top:10px;width:20px;height:20px;background:#d03030'></div>";
+  std::string rows;
+  for (int i = 0; i < 40; ++i) rows += "<div style='height:100px'>row</div>";
+  struct Case {
+    const char* label;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"fixed in the last of 40 rows", rows + "<div>" + fixed + "</div>"},
+      {"fixed deep in the last row", "<div>" + rows + "<div><p>" + fixed + "</p></div></div>"},
+      {"absolute in the last row, the body its containing block", rows + "<div>" + absolute + "</div>"},
+      {"fixed in a block on a second line 1000 px down", "<div style='line-height:1000px'><span>w <div>" + fixed + "</div></span></div>"},
+      {"fixed in an inline-block on a line 1000 px down", "<div style='line-height:1000px'>w<br><span style='display:inline-block'>" + fixed + "</span></div>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Page page("<html><body style='margin:0;background:#ffffff;font-family:Roboto'>" + c.body + "</body></html>", 200, 150);
+    DibSurface& s = page.Paint();
+    EXPECT_TRUE(Near(s.Pixel(20, 20), 0xD03030)) << std::hex << s.Pixel(20, 20);
+    EXPECT_TRUE(Near(s.Pixel(40, 20), 0xFFFFFF));
+    EXPECT_EQ(page.layout().HitTest(page.doc(), {20, 20}), page.ById("box"));
+  }
+  // Rows out of view that hold nothing placed on its own are still left out.
+  Page page("<html><body style='margin:0'>" + rows + "<div>" + fixed + "</div></body></html>", 200, 150);
+  RecordingPainter rec({0, 0, 200, 150});
+  page.PaintWith(rec);
+  int texts = 0;
+  for (const auto& call : rec.Calls()) texts += call.op == RecordingPainter::Op::DrawTextRun;
+  EXPECT_LE(texts, 4);
+}
+
 TEST(RenderTest, RoundedCornerOfAPanelIsAntialiasedAndTheCanvasOutsideIt) {
   Page page("<html><body style='margin:0;background:#f4f6f9'><div id='card' style='margin:10px;width:100px;height:60px;"
             "background:#2f6bd8;border-radius:12px'></div></body></html>",

@@ -140,6 +140,9 @@ class Box final : public LayoutExtension {
   InlineVector<Item, PoolAllocator<Item>> items;
   std::vector<RefPtr<Element>> absolutes;  // out-of-flow children placed by this box's parent chain
   bool hasAbsoluteDescendant = false;
+  // Some item (or an atomic box on a line) holds absolute or fixed boxes, which are placed on
+  // their own: culling items out of view must keep it.
+  bool itemsHoldOutOfFlow = false;
   bool itemsMonotonic = true;  // items' y only grows: culling may search them
   bool hasDeferredRows = false;  // some child rows wait for their layout (see deferred)
 

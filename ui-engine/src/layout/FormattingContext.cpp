@@ -135,7 +135,7 @@ void LayoutPass::ShiftContent(Box& b, float dy) {
 // Relative offsets, what hangs off the box, and the record of this layout.
 void LayoutPass::FinishBox(Box& b, const Constraints& c, float cbw) {
   ResolveRelativeOffset(b, *b.style, cbw, c.percentHeightBase);
-  bool abs = !b.absolutes.empty();
+  bool abs = false;
   for (auto& item : b.items) {
     if (item.element) {
       if (Box* cb = BoxOf(item.element.get())) abs = abs || cb->hasAbsoluteDescendant || !cb->absolutes.empty();
@@ -145,7 +145,8 @@ void LayoutPass::FinishBox(Box& b, const Constraints& c, float cbw) {
           if (Box* ab = BoxOf(f.element)) abs = abs || ab->hasAbsoluteDescendant || !ab->absolutes.empty();
     }
   }
-  b.hasAbsoluteDescendant = abs;
+  b.itemsHoldOutOfFlow = abs;
+  b.hasAbsoluteDescendant = abs || !b.absolutes.empty();
   b.scrollY = Clamp(b.scrollY, 0, b.MaxScrollY());
   if (b.hasDeferredRows) RealizeRows(b);
   b.lastConstraints = c;

@@ -30,7 +30,9 @@ Element* HitBox(const Box& b, float ox, float oy, PointF p) {
     if (!pad.Contains(p)) return s.visibility == Visibility::Visible ? b.element : nullptr;
   }
   std::size_t end = b.items.size();
-  if (b.itemsMonotonic && end > 32) {
+  // Items that hold absolute or fixed boxes may be hit anywhere: then every item is asked.
+  const bool cull = b.itemsMonotonic && !b.itemsHoldOutOfFlow;
+  if (cull && end > 32) {
     // Items are in y order: skip those that start below the point.
     float local = p.y - cy;
     auto top = [](const Item& it) {
@@ -49,7 +51,7 @@ Element* HitBox(const Box& b, float ox, float oy, PointF p) {
       const Box* cb = BoxOf(item.element.get());
       if (cb)
         if (Element* hit = HitBox(*cb, cx + cb->x + cb->relX, cy + cb->y + cb->relY, p)) return hit;
-      if (b.itemsMonotonic && end != b.items.size() && cb && cy + cb->y + cb->height < p.y - 200) break;
+      if (cull && end != b.items.size() && cb && cy + cb->y + cb->height < p.y - 200) break;
     } else if (Element* hit = HitInline(*item.inlines, cx, cy, p)) {
       return hit;
     }

@@ -34,6 +34,7 @@ void LayoutPass::TakeGeometry(Box& row, const Box& like) {
   row.firstBaseline = like.firstBaseline;
   row.lastBaseline = like.lastBaseline;
   row.hasAbsoluteDescendant = false;
+  row.itemsHoldOutOfFlow = false;
   row.scrollY = 0;
   row.lastConstraints = like.lastConstraints;
   row.laidOut = true;

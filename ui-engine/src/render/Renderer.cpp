@@ -36,6 +36,10 @@ TileRun TilesInView(double origin, double size, bool repeat, double lo, double h
   return {first, static_cast<long long>(std::min(count, 1e9))};
 }
 
+// Absolute and fixed boxes are placed on their own: that a box is out of view says nothing
+// about those it holds.
+bool HoldsOutOfFlow(const Box* b) { return b && b->hasAbsoluteDescendant; }
+
 Color Mix(Color a, Color b, float t) {
   auto m = [&](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
   return Color::Argb(m(a.A(), b.A()), m(a.R(), b.R()), m(a.G(), b.G()), m(a.B(), b.B()));
@@ -233,15 +237,27 @@ void Renderer::PaintBox(const Box& b, float ox, float oy, Painter& p, const Over
       });
       end = PartitionPoint(b.items, begin, b.items.size(), [&](const Item& it) { return top(it) <= clipBottom + 64; });
     }
-    for (std::size_t i = begin; i < end; ++i) {
-      const Item& item = b.items[i];
+    auto paintItem = [&](const Item& item) {
       if (item.element) {
         const Box* cb = BoxOf(item.element.get());
         if (cb) PaintBox(*cb, cx + cb->x + cb->relX, cy + cb->y + cb->relY, p, overlay);
       } else {
-        PaintInline(*item.inlines, cx, cy, p, overlay);
+        PaintInline(*item.inlines, cx, cy, p, overlay, b.itemsHoldOutOfFlow);
       }
-    }
+    };
+    // Items out of view still paint the absolute and fixed boxes they hold, in their order.
+    auto holdsOutOfFlow = [](const Item& item) {
+      if (item.element) return HoldsOutOfFlow(BoxOf(item.element.get()));
+      for (const Fragment& f : item.inlines->fragments)
+        if (f.kind == Fragment::Kind::Atomic && HoldsOutOfFlow(BoxOf(f.element))) return true;
+      return false;
+    };
+    const bool keepCulled = b.itemsHoldOutOfFlow;
+    for (std::size_t i = 0; keepCulled && i < begin; ++i)
+      if (holdsOutOfFlow(b.items[i])) paintItem(b.items[i]);
+    for (std::size_t i = begin; i < end; ++i) paintItem(b.items[i]);
+    for (std::size_t i = end; keepCulled && i < b.items.size(); ++i)
+      if (holdsOutOfFlow(b.items[i])) paintItem(b.items[i]);
   }
   if (clips) p.Restore();
   if (visible && b.scrollbarWidth > 0) PaintScrollbar(b, ox, oy, p, overlay);
@@ -265,7 +281,8 @@ void Renderer::PaintBox(const Box& b, float ox, float oy, Painter& p, const Over
   if (layer) p.PopOpacity();
 }
 
-void Renderer::PaintInline(const InlineContent& ic, float cx, float cy, Painter& p, const Overlay& overlay) {
+void Renderer::PaintInline(const InlineContent& ic, float cx, float cy, Painter& p, const Overlay& overlay,
+                           bool outOfFlowInside) {
   RectF clip = p.ClipBounds();
   for (const InlineSpan& sp : ic.spans) {
     const Box* sb = BoxOf(sp.element);
@@ -286,14 +303,17 @@ void Renderer::PaintInline(const InlineContent& ic, float cx, float cy, Painter&
     }
   }
   for (const LineBox& line : ic.lines) {
-    if (cy + line.top > clip.Bottom() || cy + line.top + line.height < clip.y) continue;
+    const bool inView = !(cy + line.top > clip.Bottom() || cy + line.top + line.height < clip.y);
+    if (!inView && !outOfFlowInside) continue;
     for (std::uint32_t k = 0; k < line.fragmentCount; ++k) {
       const Fragment& f = ic.fragments[line.firstFragment + k];
       if (f.kind == Fragment::Kind::Atomic) {
+        // A box on a line out of view still paints the absolute and fixed boxes it holds.
         const Box* ab = BoxOf(f.element);
-        if (ab) PaintBox(*ab, cx + ab->x + ab->relX, cy + ab->y + ab->relY, p, overlay);
+        if (ab && (inView || HoldsOutOfFlow(ab))) PaintBox(*ab, cx + ab->x + ab->relX, cy + ab->y + ab->relY, p, overlay);
         continue;
       }
+      if (!inView) continue;
       if (!f.style || f.length == 0) continue;
       const Box* ob = BoxOf(f.element);
       const ComputedStyle& ts = ob && ob->style ? *ob->style : *f.style;

@@ -26,7 +26,10 @@ class Renderer {
 
  private:
   void PaintBox(const layout::Box& b, float ox, float oy, Painter& p, const Overlay& overlay);
-  void PaintInline(const layout::InlineContent& ic, float cx, float cy, Painter& p, const Overlay& overlay);
+  // outOfFlowInside: some atomic box of the lines holds absolute or fixed boxes, so lines out
+  // of view are walked for them.
+  void PaintInline(const layout::InlineContent& ic, float cx, float cy, Painter& p, const Overlay& overlay,
+                   bool outOfFlowInside = false);
   void PaintBackground(const layout::Box& b, const RectF& rect, const Radii& radii, Painter& p, bool canvas = false);
   void PaintScrollbar(const layout::Box& b, float ox, float oy, Painter& p, const Overlay& overlay);
   void PaintDropDown(const Overlay& overlay, Painter& p);
