@@ -192,4 +192,23 @@ TEST_F(ComputeTest, ShadowBlurAndSpreadAreClampedAsComputed) {
   }
 }
 
+// z-index keeps its order at the ends of int's range: 2147483647 (read as the float 2^31) and
+// 1e30 are the highest, not cast past int's range into the lowest.
+TEST_F(ComputeTest, ZIndexBeyondIntsRangeIsClampedToIt) {
+  struct Case {
+    const char* value;
+    int z;
+  };
+  const Case cases[] = {
+      {"7", 7}, {"-3", -3}, {"2147483647", 2147483647}, {"1e30", 2147483647}, {"-2147483648", -2147483647 - 1},
+      {"-1e30", -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto s = Compute({{Property::ZIndex, c.value}}, nullptr);
+    EXPECT_FALSE(s->zIndexAuto);
+    EXPECT_EQ(s->zIndex, c.z);
+  }
+}
+
 }  // namespace

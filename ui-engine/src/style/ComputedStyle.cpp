@@ -176,7 +176,8 @@ void Computation::Box() {
   if (const SpecifiedValue* v = Own(P::ZIndex)) {
     std::string k = Key(v);
     if (auto n = ParseNumber(k)) {
-      cs.zIndex = static_cast<int>(*n);
+      // Clamped before the cast: a float beyond int's range has no int (2147483647 reads as 2^31).
+      cs.zIndex = static_cast<int>(std::clamp(static_cast<double>(*n), -2147483648.0, 2147483647.0));
       cs.zIndexAuto = false;
     }
   }
