@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <cwchar>
 
 using namespace UiEngine;
 
@@ -388,6 +389,63 @@ TEST_F(PaintTest, TextOfAPageFontLandsInItsBoxInItsColour) {
   EXPECT_GT(red, 60) << "solid stems in the text colour";
   EXPECT_GT(partial, 4) << "antialiased edges";
   EXPECT_EQ(Alpha(At(12, 30)), 255);
+}
+
+// Text beyond the size glyph bitmaps are made for is drawn from its outline, in the memory of
+// the clip: an H of 100,000 px shows its stem and its counter where the H of 100 px has them,
+// scaled; a 10,000 px glyph took 270 MB as a bitmap, and GDI made no 100,000 px one at all.
+// Just over the cap, the outline draws what the bitmap just under it draws.
+TEST_F(PaintTest, TextFarLargerThanAGlyphBitmapDrawsFromItsOutlineInTheMemoryOfTheClip) {
+  GdiTextMeasurer fonts(TestData::RobotoRegistry());
+  auto draw = [&](float size, PointF origin, const wchar_t* text) {
+    surface_.Clear(kWhite);
+    const FontHandle font = fonts.GetFont({{L"Roboto"}, size, 400, FontStyle::Normal});
+    DibPainter p(surface_, fonts);
+    p.DrawTextRun(font, text, std::wcslen(text), origin, Color::Rgb(0, 0, 0), TextDecoration::None, 0);
+  };
+  auto inkedRuns = [&](int y) {  // [start, end) of the dark runs of a row
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < surface_.Width(); ++x)
+      if (Red(At(x, y)) < 128) {
+        if (runs.empty() || runs.back().second != x) runs.push_back({x, x});
+        runs.back().second = x + 1;
+      }
+    return runs;
+  };
+  // The H at 100 px: its crossbar at 0.37 em above the baseline, its stems and the counter
+  // between them at 0.6 em.
+  draw(100, {10, 75}, L"H");
+  const auto low = inkedRuns(75 - 37), high = inkedRuns(75 - 60);
+  ASSERT_EQ(low.size(), 1u) << "the crossbar joins the stems";
+  ASSERT_EQ(high.size(), 2u) << "two stems";
+  const float stemEm = ((high[0].first + high[0].second) / 2.0f - 10) / 100;
+  const float counterEm = ((high[0].second + high[1].first) / 2.0f - 10) / 100;
+  const float huge = 100000;
+  draw(huge, {60 - stemEm * huge, 40 + 0.6f * huge}, L"H");
+  int dark = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x) dark += At(x, y) == 0xFF000000u;
+  EXPECT_EQ(dark, 120 * 80) << "inside the stem";
+  draw(huge, {60 - counterEm * huge, 40 + 0.6f * huge}, L"H");
+  EXPECT_EQ(At(60, 40), kWhite) << "inside the counter";
+  EXPECT_EQ(At(0, 0), kWhite);
+  EXPECT_EQ(At(119, 79), kWhite);
+
+  const double peak = PeakMemory::NewPeakMb([&] { draw(10000, {-2000, 8000}, L"Wb"); });
+  EXPECT_LT(peak, 16) << "MB taken by 10,000 px glyphs";
+
+  auto ink = [&] {
+    double sum = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x) sum += 255 - Red(At(x, y));
+    return sum;
+  };
+  const float cap = GdiTextMeasurer::kMaxBitmapGlyphPx;
+  draw(cap, {2, 0.75f * cap}, L"b");
+  const double bitmap = ink();
+  draw(cap + 0.25f, {2, 0.75f * cap}, L"b");
+  EXPECT_GT(bitmap, 0);
+  EXPECT_NEAR(ink() / bitmap, 1, 0.02) << "the outline just over the cap draws as the bitmap just under it";
 }
 
 TEST_F(PaintTest, DrawImageScalesIntoTheDestination) {

@@ -371,6 +371,8 @@ void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t l
   const float y = baselineOrigin.y + impl_->state.Dy();
   if (!(std::fabs(y) < kPixelLimit)) return;
   const int baseline = static_cast<int>(std::lround(y));
+  const GdiTextMeasurer::ResolvedFont* resolved = impl_->fonts.Resolve(font);
+  const bool outlines = resolved && resolved->sizePx > GdiTextMeasurer::kMaxBitmapGlyphPx;
   for (std::size_t i = 0; i < length; ++i) {
     if (!(std::fabs(x) < kPixelLimit)) {
       x += advances[i] + (advances[i] != 0 ? letterSpacing : 0);
@@ -387,7 +389,14 @@ void DibPainter::DrawTextRun(FontHandle font, const wchar_t* text, std::size_t l
     char32_t c = text[i];
     const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
     if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    const GdiTextMeasurer::GlyphBitmap* g = impl_->fonts.Glyph(font, c, phase);
+    Path outline;
+    if (outlines && impl_->fonts.GlyphPath(font, c, {x, y}, outline)) {
+      if (!outline.IsEmpty()) Compose(px, Rasterize(outline, FillRule::NonZero, clip), PaintSource::Solid(color));
+      x += advances[i] + (advances[i] != 0 ? letterSpacing : 0);
+      if (pair) ++i;
+      continue;
+    }
+    const GdiTextMeasurer::GlyphBitmap* g = outlines ? nullptr : impl_->fonts.Glyph(font, c, phase);
     if (g && g->width > 0) {
       const int gx = pixel + g->left, gy = baseline - g->top;
       const PixelRect area = PixelRect{gx, gy, g->width, g->height}.Intersect(clip);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,15 @@ inline LOGFONTW MakeLogFont(const std::wstring& family, int height, int weight, 
   return lf;
 }
 
+// A glyph's outline in its face's design units (one unit a pixel of the design font), y up
+// from the baseline: TrueType's lines and quadratic pieces (cubic ones for other outlines).
+struct GdiTextMeasurer::Outline {
+  enum class Op : std::uint8_t { Move, Line, Quad, Cubic, Close };
+  std::vector<Op> ops;
+  std::vector<PointF> points;  // one per Move and Line, two per Quad, three per Cubic
+  bool read = false;           // GDI gave an outline (an empty one for a glyph without ink)
+};
+
 // One face (family, weight, style) measured once at its design size; advances of a size are
 // the design advances scaled.
 struct GdiTextMeasurer::Face {
@@ -45,6 +55,9 @@ struct GdiTextMeasurer::Face {
   // Beyond the BMP: the groups of the face's own character map, read when first needed.
   std::vector<CharacterGroup> beyond;
   bool beyondRead = false;
+  // Outlines of the glyphs drawn larger than bitmaps go, by character (by glyph index with
+  // bit 32 set beyond the BMP).
+  std::unordered_map<std::uint64_t, Outline> outlines;
 };
 
 // Advances of one block of 256 UTF-16 units at a font's size. A face that has the whole block

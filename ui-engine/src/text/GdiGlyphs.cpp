@@ -1,9 +1,12 @@
 // The measurer's side of drawing: GDI and GDI+ fonts at a font's size, and glyph bitmaps at
 // each pen phase, from the face that has the character.
 #include "text/GdiFaces.h"
+#include "raster/Rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace UiEngine {
 
@@ -155,6 +158,103 @@ Gdiplus::Font* GdiTextMeasurer::GdiplusFont(FontHandle font) {
   auto gf = std::make_unique<Gdiplus::Font>(dc_.Get(), &lf);
   if (gf->GetLastStatus() == Gdiplus::Ok) f.gdiplusFont = std::move(gf);
   return f.gdiplusFont.get();
+}
+
+namespace {
+
+float FromFixed(FIXED f) { return static_cast<float>(f.value) + static_cast<float>(f.fract) / 65536.0f; }
+PointF FromPointFx(const POINTFX& p) { return {FromFixed(p.x), FromFixed(p.y)}; }
+
+}  // namespace
+
+const GdiTextMeasurer::Outline& GdiTextMeasurer::OutlineOf(Face& face, char32_t c, std::uint32_t glyphIndex) {
+  const std::uint64_t key = c > 0xFFFF ? (std::uint64_t{1} << 32 | glyphIndex) : c;
+  auto it = face.outlines.find(key);
+  if (it != face.outlines.end()) return it->second;
+  Outline o;
+  if (face.designFont) {
+    SelectedObject select(dc_.Get(), face.designFont.Get());
+    GLYPHMETRICS gm{};
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    const UINT format = GGO_NATIVE | GGO_UNHINTED | (c > 0xFFFF ? GGO_GLYPH_INDEX : 0);
+    const UINT code = c > 0xFFFF ? glyphIndex : static_cast<UINT>(c);
+    const DWORD size = GetGlyphOutlineW(dc_.Get(), code, format, &gm, 0, nullptr, &identity);
+    std::vector<BYTE> raw(size != GDI_ERROR ? size : 0);
+    if (size != GDI_ERROR &&
+        (size == 0 || GetGlyphOutlineW(dc_.Get(), code, format, &gm, size, raw.data(), &identity) != GDI_ERROR)) {
+      o.read = true;
+      // Polygons, each a header and then curve records; sizes are checked against the bytes.
+      std::size_t at = 0;
+      while (at + sizeof(TTPOLYGONHEADER) <= raw.size()) {
+        TTPOLYGONHEADER header;
+        std::memcpy(&header, raw.data() + at, sizeof(header));
+        if (header.cb < sizeof(header) || header.cb > raw.size() - at) break;
+        const std::size_t end = at + header.cb;
+        o.ops.push_back(Outline::Op::Move);
+        o.points.push_back(FromPointFx(header.pfxStart));
+        std::size_t q = at + sizeof(header);
+        constexpr std::size_t kCurveHead = offsetof(TTPOLYCURVE, apfx);
+        while (q + kCurveHead <= end) {
+          TTPOLYCURVE curve;
+          std::memcpy(&curve, raw.data() + q, kCurveHead);
+          const std::size_t n = curve.cpfx;
+          if (n * sizeof(POINTFX) > end - q - kCurveHead) break;
+          std::vector<PointF> pts(n);
+          for (std::size_t k = 0; k < n; ++k) {
+            POINTFX pf;
+            std::memcpy(&pf, raw.data() + q + kCurveHead + k * sizeof(POINTFX), sizeof(pf));
+            pts[k] = FromPointFx(pf);
+          }
+          if (curve.wType == TT_PRIM_QSPLINE) {
+            // Off-curve points with the on-curve points between them implied at their middles.
+            for (std::size_t k = 0; k + 1 < n; ++k) {
+              const PointF to = k + 2 == n ? pts[k + 1] : PointF{(pts[k].x + pts[k + 1].x) / 2, (pts[k].y + pts[k + 1].y) / 2};
+              o.ops.push_back(Outline::Op::Quad);
+              o.points.push_back(pts[k]);
+              o.points.push_back(to);
+            }
+          } else if (curve.wType == TT_PRIM_CSPLINE) {
+            for (std::size_t k = 0; k + 2 < n; k += 3) {
+              o.ops.push_back(Outline::Op::Cubic);
+              o.points.insert(o.points.end(), {pts[k], pts[k + 1], pts[k + 2]});
+            }
+          } else {
+            for (const PointF& p : pts) {
+              o.ops.push_back(Outline::Op::Line);
+              o.points.push_back(p);
+            }
+          }
+          q += kCurveHead + n * sizeof(POINTFX);
+        }
+        o.ops.push_back(Outline::Op::Close);
+        at = end;
+      }
+    }
+  }
+  return face.outlines.emplace(key, std::move(o)).first->second;
+}
+
+bool GdiTextMeasurer::GlyphPath(FontHandle font, char32_t c, PointF origin, Path& out) {
+  if (font.id == 0 || font.id > fonts_.size()) return false;
+  Font& f = *fonts_[font.id - 1];
+  if (!(f.request.sizePx > 0)) return false;
+  std::uint32_t glyphIndex = 0;
+  Font& drawing = *DrawingFont(f, c, glyphIndex);
+  const Outline& o = OutlineOf(*drawing.face, c, glyphIndex);
+  if (!o.read) return false;
+  const float s = f.request.sizePx / static_cast<float>(drawing.face->unitsPerEm);
+  auto at = [&](std::size_t k) { return PointF{origin.x + o.points[k].x * s, origin.y - o.points[k].y * s}; };
+  std::size_t k = 0;
+  for (Outline::Op op : o.ops) {
+    switch (op) {
+      case Outline::Op::Move: out.MoveTo(at(k)); k += 1; break;
+      case Outline::Op::Line: out.LineTo(at(k)); k += 1; break;
+      case Outline::Op::Quad: out.QuadTo(at(k), at(k + 1)); k += 2; break;
+      case Outline::Op::Cubic: out.CubicTo(at(k), at(k + 1), at(k + 2)); k += 3; break;
+      case Outline::Op::Close: out.Close(); break;
+    }
+  }
+  return true;
 }
 
 }  // namespace UiEngine

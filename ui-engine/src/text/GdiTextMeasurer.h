@@ -8,6 +8,7 @@
 // any font of the system; with none, the face's own empty box stays.
 #pragma once
 
+#include "base/Graphics.h"
 #include "gdi/GdiHandles.h"
 #include "text/FontRegistry.h"
 #include "text/TextMeasurer.h"
@@ -23,6 +24,8 @@ class Font;
 }
 
 namespace UiEngine {
+
+class Path;
 
 class GdiTextMeasurer : public TextMeasurer {
  public:
@@ -63,6 +66,16 @@ class GdiTextMeasurer : public TextMeasurer {
   static constexpr int kGlyphPhases = 4;
   const GlyphBitmap* Glyph(FontHandle font, char32_t c, int phase = 0);
 
+  // Glyphs of fonts larger than this are drawn from their outlines: a bitmap grows with the
+  // square of the size (a 10,000 px glyph took 270 MB), an outline's pixels only as far as the
+  // clip shows.
+  static constexpr float kMaxBitmapGlyphPx = 128;
+  // A glyph's outline at the font's size, its origin on the baseline at `origin` (device
+  // pixels, y down), as contours for the non-zero rule (empty for a glyph without ink). False
+  // for an unknown handle or a glyph GDI gives no outline of. Outlines are read once per face
+  // and character.
+  bool GlyphPath(FontHandle font, char32_t c, PointF origin, Path& out);
+
   // The GDI family of the face that draws c in this font (its own, or the fallback that has
   // it); empty for an unknown handle.
   std::wstring FamilyOf(FontHandle font, char32_t c);
@@ -72,6 +85,8 @@ class GdiTextMeasurer : public TextMeasurer {
   struct Font;
   struct Block;
   struct Beyond;
+  struct Outline;
+  const Outline& OutlineOf(Face& face, char32_t c, std::uint32_t glyphIndex);
   Face* FaceFor(const FontSpec& request);
   Face* FaceForFamily(const std::wstring& family, const FontSpec& request);
   Face* FindOrMakeFace(const std::wstring& family, int weight, bool italic, const RegisteredFace* registered);
