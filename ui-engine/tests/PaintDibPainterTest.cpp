@@ -559,6 +559,31 @@ TEST(PathFlattening, CurvesAndRoundCapsOfAnySizeTakeTheMostPieces) {
   EXPECT_EQ(cap.Contours()[0].points.size(), 96u);
 }
 
+// A shape wholly beyond int's range (right of or below the view by 1e28 px) covers nothing of
+// any clip: its bounds were cast to int unclamped on that side, and the wrapped box asked for
+// billions of coverage cells (std::length_error) under a clip off the origin.
+TEST(ScanConversion, ShapesWhollyBeyondIntRangeCoverNothing) {
+  struct Case {
+    const char* label;
+    std::vector<PointF> points;
+  };
+  const Case cases[] = {
+      {"right of the view", {{1e28f, 16}, {1.0009e28f, -4}, {1e28f, 2e33f}, {1e28f, -73}}},
+      {"below the view", {{16, 1e28f}, {-4, 1.0009e28f}, {2e33f, 1e28f}, {-73, 1e28f}}},
+      {"right of and below the view", {{1e30f, 1e30f}, {3e38f, 1e30f}, {1e30f, 3e38f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Path path;
+    path.AddPolygon(c.points.data(), c.points.size());
+    for (const PixelRect& clip : {PixelRect{6, 14, 21, 42}, PixelRect{0, 0, 120, 80}}) {
+      const Coverage cov = Rasterize(path, FillRule::NonZero, clip);
+      EXPECT_TRUE(cov.box.IsEmpty());
+      EXPECT_TRUE(cov.values.empty());
+    }
+  }
+}
+
 // A rounded clip's mask keeps only its corner rows: every row must still be what filling the
 // rectangle in white over the whole bounds gives.
 TEST(RoundRectMask, EveryRowIsTheRectangleFilledInWhite) {

@@ -142,10 +142,11 @@ Coverage Rasterize(const Path& path, FillRule rule, const PixelRect& clip) {
   Coverage cov;
   const RectF b = path.Bounds();
   if (b.width <= 0 && b.height <= 0) return cov;
-  const PixelRect bounds = PixelRect::FromEdges(static_cast<int>(std::floor(std::max(b.x, -1e7f))),
-                                                static_cast<int>(std::floor(std::max(b.y, -1e7f))),
-                                                static_cast<int>(std::ceil(std::min(b.Right(), 1e7f))),
-                                                static_cast<int>(std::ceil(std::min(b.Bottom(), 1e7f))));
+  // Clamped on both sides: a shape wholly right of or below 1e7 keeps an empty box.
+  auto edge = [](float v) { return std::clamp(v, -1e7f, 1e7f); };
+  const PixelRect bounds = PixelRect::FromEdges(static_cast<int>(std::floor(edge(b.x))), static_cast<int>(std::floor(edge(b.y))),
+                                                static_cast<int>(std::ceil(edge(b.Right()))),
+                                                static_cast<int>(std::ceil(edge(b.Bottom()))));
   cov.box = bounds.Intersect(clip);
   if (cov.box.IsEmpty()) {
     cov.box = {};
