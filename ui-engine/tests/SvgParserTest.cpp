@@ -219,6 +219,10 @@ TEST(SvgDocument, SizeComesFromWidthHeightOrTheViewBox) {
       {"percentages use the viewBox", "<svg width='100%' height='100%' viewBox='0,0,8,4'/>", 8, 4},
       {"nothing", "<svg/>", 0, 0},
       {"bad viewBox is ignored", "<svg viewBox='0 0 -5 10'/>", 0, 0},
+      {"viewBox beyond float is ignored", "<svg viewBox='5 153 1 1e308'/>", 0, 0},
+      {"viewBox too small for float is ignored", "<svg viewBox='0 0 1e-50 1'/>", 0, 0},
+      {"width beyond float is no width", "<svg width='9e44' height='5'/>", 0, 5},
+      {"height from the viewBox beyond float is no height", "<svg width='1e30' viewBox='0 0 1e-30 1'/>", 1e30f, 0},
       {"prolog, doctype and comment before the root",
        "\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'b'>]><!-- art --><svg width='5' height='6'/>", 5, 6},
   };

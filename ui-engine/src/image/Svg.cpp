@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -229,6 +230,9 @@ struct Inherited {
   float opacity = 1;  // not inherited in SVG, but groups multiply it into their content
   Affine transform;
 };
+
+// A picture's own size; one float cannot hold is no size (0), as a negative one.
+float SizeOrNone(double v) { return v > 0 && v <= FLT_MAX ? static_cast<float>(v) : 0; }
 
 float Clamp01(double v) { return static_cast<float>(std::clamp(std::isfinite(v) ? v : 1.0, 0.0, 1.0)); }
 
@@ -496,7 +500,10 @@ std::unique_ptr<Document> Parse(std::string_view xml) {
       if (!s.Number(v[n])) break;
       ++n;
     }
-    if (n == 4 && v[2] > 0 && v[3] > 0) {
+    // A box float cannot hold (1e308 tall, 1e-50 wide) is as good as none.
+    const bool fits = n == 4 && std::all_of(v, v + 4, [](double x) { return std::fabs(x) <= FLT_MAX; }) &&
+                      static_cast<float>(v[2]) > 0 && static_cast<float>(v[3]) > 0;
+    if (fits) {
       doc->hasViewBox = true;
       doc->viewBox = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
                       static_cast<float>(v[3])};
@@ -526,12 +533,12 @@ std::unique_ptr<Document> Parse(std::string_view xml) {
   const std::string* hs = root->Attribute("height");
   const bool wPercent = ws && ws->find('%') != std::string::npos;
   const bool hPercent = hs && hs->find('%') != std::string::npos;
-  if (ws && !wPercent && Length(*ws, 0, w) && w > 0) doc->width = static_cast<float>(w);
-  if (hs && !hPercent && Length(*hs, 0, h) && h > 0) doc->height = static_cast<float>(h);
+  if (ws && !wPercent && Length(*ws, 0, w)) doc->width = SizeOrNone(w);
+  if (hs && !hPercent && Length(*hs, 0, h)) doc->height = SizeOrNone(h);
   // One given size and a viewBox: the other follows the viewBox's aspect ratio.
   if (doc->hasViewBox) {
-    if (doc->width > 0 && doc->height == 0) doc->height = static_cast<float>(doc->width * vbh / vbw);
-    else if (doc->height > 0 && doc->width == 0) doc->width = static_cast<float>(doc->height * vbw / vbh);
+    if (doc->width > 0 && doc->height == 0) doc->height = SizeOrNone(doc->width * vbh / vbw);
+    else if (doc->height > 0 && doc->width == 0) doc->width = SizeOrNone(doc->height * vbw / vbh);
     else if (doc->width == 0 && doc->height == 0) {
       doc->width = static_cast<float>(vbw);
       doc->height = static_cast<float>(vbh);
