@@ -285,6 +285,31 @@ TEST(StrokeDashes, OnlyTheDashesReachingIntoTheVisibleRectangleAreMadeAndTheyAre
   EXPECT_LT(StrokeToPath(tall, st, &visible).Contours().size(), 40u);
 }
 
+// The outline of dashes far finer than a pixel is bounded by what it costs to fill, wide
+// strokes and round caps included: the limit once counted only switches, so a 96 px line 50 px
+// wide with round caps made 100,000 discs (17 s a paint).
+TEST(StrokeDashes, DashesFarFinerThanAPixelCostBoundedOutlineAtAnyWidth) {
+  const RectF visible{0, 0, 96, 72};
+  for (float width : {0.01f, 1.0f, 10.0f, 50.0f})
+    for (LineCap cap : {LineCap::Butt, LineCap::Round, LineCap::Square}) {
+      SCOPED_TRACE(std::to_string(width) + " px, cap " + std::to_string(static_cast<int>(cap)));
+      StrokeStyle st;
+      st.width = width;
+      st.cap = cap;
+      st.dashes = {0.0001f};
+      Path line;
+      line.MoveTo({0, 36});
+      line.LineTo({96, 36});
+      // The rasterizer's work: a step per edge and per row an edge crosses.
+      const Path outline = StrokeToPath(line, st, &visible);
+      double work = 0;
+      for (const Path::Contour& c : outline.Contours())
+        for (std::size_t i = 0; i < c.points.size(); ++i)
+          work += 1 + std::fabs(c.points[(i + 1) % c.points.size()].y - c.points[i].y);
+      EXPECT_LT(work, 1e6);
+    }
+}
+
 TEST_F(PaintTest, BoxShadowIsBlurredAroundTheOffsetBox) {
   Paint([](Painter& p) {
     p.DrawBoxShadow({30, 20, 40, 30}, Radii::Uniform(4), {0, 6, 10, 0, Color::Argb(255, 0, 0, 0)});

@@ -31,9 +31,12 @@ void AddDisc(Path& out, PointF c, float r) {
   AddPositive(out, std::move(pts));
 }
 
-// A path's dashes switch between on and off at most this often, over all its contours: a
-// pattern far finer than a pixel stops there (about 100,000 pieces, some 10 MB of outline).
-constexpr int kMaxDashSwitches = 200000;
+// What a path's dashes may cost at most, over all its contours: each switch between on and
+// off counts one plus the stroke's half width, as a piece's outline and caps span about that
+// many rows. A pattern far finer than a pixel stops there: a thin stroke after some 26,000
+// switches, a 50 px wide one after some 1,500 (at 200,000 switches a 96 px round-capped line
+// 50 px wide dashed every 0.0001 px took 17 s a paint).
+constexpr double kMaxDashWork = 40000;
 
 // Where a dash pattern stands: the entry it is in, what is left of it, whether it draws.
 struct DashState {
@@ -91,9 +94,10 @@ bool StretchInside(PointF a, PointF b, double len, const RectF& r, double& lo, d
 // are made; the pattern moves on over the rest without them, so a long dashed edge costs what
 // shows of it.
 std::vector<Path::Contour> Dash(const std::vector<Path::Contour>& contours, const std::vector<float>& dashes,
-                                float offset, const RectF* visible) {
+                                float offset, float halfWidth, const RectF* visible) {
   std::vector<Path::Contour> out;
-  int switches = 0;
+  const double perSwitch = 1 + static_cast<double>(halfWidth);
+  double work = 0;
   double total = 0;
   for (float d : dashes) total += std::max(0.0f, d);
   if (!(total > 0)) return contours;
@@ -136,7 +140,7 @@ std::vector<Path::Contour> Dash(const std::vector<Path::Contour>& contours, cons
       };
       skipTo(lo);
       while (hi - pos > state.remaining) {
-        if (++switches > kMaxDashSwitches) return out;
+        if ((work += perSwitch) > kMaxDashWork) return out;
         pos += state.remaining;
         piece.points.push_back(at(pos));
         if (state.on) {
@@ -175,7 +179,7 @@ Path StrokeToPath(const Path& centreline, const StrokeStyle& style, const RectF*
   if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), style.dashes.begin(), style.dashes.end());
   std::vector<Path::Contour> contours =
       dashes.empty() ? centreline.Contours()
-                     : Dash(centreline.Contours(), dashes, style.dashOffset, visible ? &reach : nullptr);
+                     : Dash(centreline.Contours(), dashes, style.dashOffset, hw, visible ? &reach : nullptr);
   for (const Path::Contour& c : contours) {
     std::vector<PointF> pts;
     for (const PointF& p : c.points) {
