@@ -107,7 +107,8 @@ inline void ReportAndEnd(const char* what) {
 
 inline LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
   char code[64];
-  wsprintfA(code, "crashed (exception 0x%08lX)", info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0ul);
+  const EXCEPTION_RECORD* e = info ? info->ExceptionRecord : nullptr;
+  wsprintfA(code, "crashed (exception 0x%08lX at %p)", e ? e->ExceptionCode : 0ul, e ? e->ExceptionAddress : nullptr);
   ReportAndEnd(code);
   return EXCEPTION_CONTINUE_SEARCH;
 }
