@@ -530,6 +530,19 @@ TEST_F(LayoutTest, RandomChangesBetweenLayoutsNeverLeaveStaleBoxesBehind) {
 }
 
 
+// A flex item's inline content takes in the content of the inlines inside it; replacing what
+// an inner inline holds changes the item's content, and the item measures what it holds now.
+// The item kept its pieces from before, one of them the inline block just removed.
+TEST_F(LayoutTest, AFlexItemMeasuresTheNewContentOfAnInlineInsideIt) {
+  Load(R"(<html><body style="margin:0;font-size:10px"><div style="display:flex">
+    <div id="item">a <span id="inner">b <i style="display:inline-block;width:80px">c</i></span></div></div></body></html>)");
+  engine->Layout(*doc, 400, 100);
+  EXPECT_FLOAT_EQ(Rect("item").width, 20 + 80);  // "a b " and the inline block
+  ById("inner")->SetText(L"bb");
+  engine->Layout(*doc, 400, 100);
+  EXPECT_FLOAT_EQ(Rect("item").width, 20);  // "a bb"
+}
+
 class StubImage : public Image {
  public:
   SizeF IntrinsicSize() const override { return {40, 20}; }

@@ -19,9 +19,12 @@ void LayoutPass::Intrinsic(Element& e, float& minContent, float& maxContent) {
   if (b.structureDirty) {
     BuildItems(e, b);
     b.structureDirty = false;
+  }
+  // The pieces of inline content hold what nested inlines hold: a change anywhere below makes
+  // them again, as laying the box out does.
+  if (b.dirty || b.childDirty)
     for (auto& item : b.items)
       if (item.inlines) item.inlines->segmentsValid = false;
-  }
   // Percentages of a width not known yet count as 0; the box's own edges stay untouched.
   float pb = s.borderWidth[1] + s.borderWidth[3] + s.padding[1].Resolve(0) + s.padding[3].Resolve(0);
   float mn = 0, mx = 0;
